@@ -1,0 +1,44 @@
+// The heartbeat of the emulated PC. Every platform call that touches the
+// hardware, the clock or the keyboard first services the host side: host
+// file descriptors (terminal, serial ttys) are read without waiting, due
+// events run, UARTs take their next received byte, and a pending receive
+// interrupt is delivered to its installed vector, as a CPU would between
+// two instructions.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace platform {
+
+// Services the machine once, without waiting.
+void service();
+
+// Waits until the clock reaches deadline, servicing the machine; returns
+// early, after servicing, when wake_early is set and a host event or an
+// interrupt happened. Real clock: poll() on the host descriptors with a
+// deadline, flushing the terminal first. Virtual clock: jumps from event to
+// event.
+void wait_until(micros deadline, bool wake_early);
+
+// A host file descriptor that the machine watches (terminal input, a serial
+// tty). on_readable runs inside service() when poll() reports it readable.
+struct host_source {
+  virtual ~host_source() = default;
+  virtual int fd() const = 0;
+  virtual void on_readable() = 0;
+};
+void add_host_source(host_source* source);
+void remove_host_source(host_source* source);
+
+// Hooks run at every service, after the host sources and the due events:
+// the PC hardware registers its UART and interrupt delivery here.
+using service_hook = void (*)();
+void add_service_hook(service_hook hook);
+
+// Leaves the program with the code, restoring the user's terminal first.
+[[noreturn]] void exit_program(int code);
+
+// Tests: back to a machine with no sources, no events, virtual clock at 0.
+void reset_machine();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The PC hardware that the serial driver programs: I/O ports (the UARTs of
+// COM1 at 0x3F8 and COM2 at 0x2F8, the 8259 PIC at 0x20 and 0x21), the BIOS
+// data area, the interrupt vectors and the processor's interrupt flag.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+std::uint8_t port_in(std::uint16_t port);
+void port_out(std::uint16_t port, std::uint8_t value);
+
+// A 16-bit word of memory in the BIOS data area (segment 0x0040):
+// 0040:0000 is the COM1 base address (0x3F8, or 0 when COM1 is wired to
+// nothing), 0040:0002 the COM2 one.
+std::uint16_t bios_word(std::uint16_t segment, std::uint16_t offset);
+
+// Interrupt vectors. IRQ 3 is vector 0x0B, IRQ 4 vector 0x0C.
+using interrupt_handler = void (*)();
+interrupt_handler get_vector(int number);
+void set_vector(int number, interrupt_handler handler);
+
+// The processor's interrupt flag (CLI / STI).
+void disable_interrupts();
+void enable_interrupts();
+bool interrupts_enabled();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// What a UART's pins are wired to: a host tty, the simulated module, or
+// nothing. The UART model holds no file descriptor and no clock; it talks to
+// its line only through this narrow interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+class serial_line {
+ public:
+  virtual ~serial_line() = default;
+  // The transmitter hands each byte over at once; the line paces it.
+  virtual void send(std::uint8_t byte) = 0;
+  // Called when the divisor latch closes and the speed or format changed.
+  virtual void set_format(std::uint32_t baud, std::uint8_t line_control) = 0;
+  virtual void set_modem_lines(bool dtr, bool rts) = 0;
+  virtual bool cts() const = 0;
+  // The next received byte whose time has come, taken off the line.
+  virtual std::optional<std::uint8_t> receive() = 0;
+};
+
+// Wires COM1 (1) or COM2 (2) to a line; nullptr wires it to nothing. The
+// BIOS data area word of the port follows (base address or 0).
+void wire_port(int com, std::unique_ptr<serial_line> line);
+serial_line* wired_line(int com);
+
+// Tests: both ports wired to nothing, UARTs, PIC, vectors and interrupt
+// flag back to their power-on state.
+void reset_pc();
+
+}  // namespace platform

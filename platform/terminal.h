@@ -1,0 +1,17 @@
+// The terminal front end: shows the cell screen in the user's terminal and
+// turns the terminal's key sequences into DOS key codes.
+#pragma once
+
+namespace platform {
+
+// Raw mode, alternate screen, signal handlers, a repaint on resize; from
+// then on the cell screen is drawn before every wait. False when standard
+// input or output is not a terminal.
+bool take_terminal();
+// Gives the terminal back as it was found; safe to call more than once.
+void release_terminal();
+bool terminal_taken();
+// Sends the cells that changed since the last flush, in one write().
+void flush_terminal();
+
+}  // namespace platform
