@@ -62,6 +62,9 @@ std::string screen_row(int y);
 std::uint64_t screen_generation();
 // Bells rung since the last reset.
 int bell_count();
+// The cursor in screen coordinates (from 1), whatever the window.
+int screen_cursor_column();
+int screen_cursor_row();
 
 // Tests: blank screen in attribute 0x07, full window, cursor (1, 1).
 void reset_console();

@@ -31,14 +31,21 @@ void add_host_source(host_source* source);
 void remove_host_source(host_source* source);
 
 // Hooks run at every service, after the host sources and the due events:
-// the PC hardware registers its UART and interrupt delivery here.
+// the PC hardware registers its UART and interrupt delivery here. A hook is
+// registered once however often it is added, and reset_machine keeps it.
 using service_hook = void (*)();
 void add_service_hook(service_hook hook);
+
+// Makes the current wait_until(..., wake_early = true) return after this
+// service: an interrupt was delivered or a key arrived. Host sources and
+// events that ran wake it without this call.
+void wake_waiter();
 
 // Leaves the program with the code, restoring the user's terminal first.
 [[noreturn]] void exit_program(int code);
 
-// Tests: back to a machine with no sources, no events, virtual clock at 0.
+// Tests: back to a machine with no sources, no events, virtual clock at 0
+// (the service hooks stay).
 void reset_machine();
 
 }  // namespace platform

@@ -22,6 +22,9 @@ std::optional<micros> next_event_time();
 
 // Runs every event whose time has come, in (time, sequence) order.
 void run_due_events();
+// The same up to the given time; returns how many events ran. Events that
+// the running ones schedule wait for the next call.
+int run_events_until(micros now);
 
 // Tests: drop every pending event.
 void reset_scheduler();

@@ -1,0 +1,54 @@
+// The real monotonic clock and the virtual clock of the tests.
+#include "platform/clock.h"
+
+#include <chrono>
+
+#include "platform/machine.h"
+#include "platform/virtual_clock.h"
+
+namespace platform {
+namespace {
+
+struct clock_state {
+  bool is_virtual = false;
+  micros virtual_now = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+clock_state& state() {
+  static clock_state s;
+  return s;
+}
+
+}  // namespace
+
+micros now_us() {
+  clock_state& s = state();
+  if (s.is_virtual) return s.virtual_now;
+  auto elapsed = std::chrono::steady_clock::now() - s.start;
+  return static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+std::uint32_t millis() {
+  service();
+  return static_cast<std::uint32_t>(now_us() / 1000);
+}
+
+void pause_ms(std::uint32_t ms) { wait_until(now_us() + micros{ms} * 1000, false); }
+
+void idle() { wait_until(now_us() + 1000, true); }
+
+void use_virtual_clock() {
+  state().is_virtual = true;
+  state().virtual_now = 0;
+}
+
+void use_real_clock() { state().is_virtual = false; }
+
+bool clock_is_virtual() { return state().is_virtual; }
+
+void set_virtual_time(micros t) {
+  if (t > state().virtual_now) state().virtual_now = t;
+}
+
+}  // namespace platform

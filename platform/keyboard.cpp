@@ -1,0 +1,82 @@
+// The key queue that read_key and key_available serve from; the terminal
+// front end fills it in a program, script_keys in a test.
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/terminal.h"
+
+namespace platform {
+namespace {
+
+// How long one wait for a key lasts before it is simply started again.
+constexpr micros KEY_WAIT_US = 60'000'000;
+
+struct keyboard_state {
+  std::deque<int> queue;
+  key_wait_hook hook;
+};
+
+keyboard_state& state() {
+  static keyboard_state s;
+  return s;
+}
+
+}  // namespace
+
+void push_key(int code) {
+  state().queue.push_back(code);
+  wake_waiter();
+}
+
+void push_extended_key(std::uint8_t scan) {
+  push_key(0);
+  push_key(scan);
+}
+
+void script_keys(std::string_view keys) {
+  for (char key : keys) state().queue.push_back(static_cast<std::uint8_t>(key));
+}
+
+void script_extended(std::uint8_t scan) {
+  state().queue.push_back(0);
+  state().queue.push_back(scan);
+}
+
+int keys_waiting() { return static_cast<int>(state().queue.size()); }
+
+void set_key_wait_hook(key_wait_hook hook) { state().hook = std::move(hook); }
+
+void reset_keyboard() {
+  state().queue.clear();
+  state().hook = nullptr;
+}
+
+int read_key() {
+  keyboard_state& s = state();
+  service();
+  for (;;) {
+    if (!s.queue.empty()) {
+      int key = s.queue.front();
+      s.queue.pop_front();
+      return key;
+    }
+    if (s.hook) {
+      // Copied: the hook may replace itself.
+      key_wait_hook hook = s.hook;
+      hook();
+      if (!s.queue.empty()) continue;
+    }
+    if (!terminal_taken()) throw keyboard_exhausted();
+    wait_until(now_us() + KEY_WAIT_US, true);
+  }
+}
+
+bool key_available() {
+  service();
+  return !state().queue.empty();
+}
+
+}  // namespace platform

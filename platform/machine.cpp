@@ -1,0 +1,167 @@
+// The machine's heartbeat: host descriptors, due events and the hardware's
+// service hooks, and the waits built on them.
+#include "platform/machine.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/scheduler.h"
+#include "platform/terminal.h"
+#include "platform/virtual_clock.h"
+
+namespace platform {
+namespace {
+
+// Host descriptors are polled at most this often while nothing is due, so
+// that a port access stays cheap.
+constexpr micros POLL_INTERVAL_US = 100;
+
+struct machine_state {
+  std::vector<host_source*> sources;
+  std::vector<service_hook> hooks;
+  bool in_service = false;
+  bool woke = false;
+  micros last_poll = 0;
+  bool polled_once = false;
+};
+
+machine_state& state() {
+  static machine_state s;
+  return s;
+}
+
+// poll() on every host source with the timeout; runs the readable ones.
+void poll_sources(const timespec* timeout) {
+  machine_state& s = state();
+  std::vector<pollfd> fds;
+  fds.reserve(s.sources.size());
+  for (host_source* source : s.sources) fds.push_back(pollfd{source->fd(), POLLIN, 0});
+  int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
+  s.last_poll = now_us();
+  s.polled_once = true;
+  if (ready <= 0) return;
+  // A source's on_readable may remove sources, so look each one up again.
+  std::vector<host_source*> readable;
+  for (std::size_t i = 0; i < fds.size(); ++i)
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(s.sources[i]);
+  for (host_source* source : readable) {
+    if (std::find(s.sources.begin(), s.sources.end(), source) == s.sources.end()) continue;
+    source->on_readable();
+    s.woke = true;
+  }
+}
+
+struct service_guard {
+  service_guard() { state().in_service = true; }
+  ~service_guard() { state().in_service = false; }
+  service_guard(const service_guard&) = delete;
+  service_guard& operator=(const service_guard&) = delete;
+};
+
+// One service; skip_poll when the caller has just polled.
+void service_once(bool skip_poll) {
+  machine_state& s = state();
+  if (s.in_service) return;
+  service_guard guard;
+  micros now = now_us();
+  if (!skip_poll && !s.sources.empty()) {
+    auto next = next_event_time();
+    bool due = next && *next <= now;
+    if (!s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
+      timespec zero{0, 0};
+      poll_sources(&zero);
+    }
+  }
+  if (run_events_until(now_us()) > 0) s.woke = true;
+  for (service_hook hook : s.hooks) hook();
+}
+
+void wait_virtual(micros deadline, bool wake_early) {
+  machine_state& s = state();
+  if (s.in_service) {
+    // A wait inside an interrupt handler cannot run events; it just lets
+    // the time pass.
+    set_virtual_time(deadline);
+    return;
+  }
+  while (now_us() < deadline) {
+    auto next = next_event_time();
+    micros t = next && *next < deadline ? std::max(*next, now_us()) : deadline;
+    set_virtual_time(t);
+    service_once(false);
+    if (wake_early && s.woke) return;
+  }
+}
+
+void wait_real(micros deadline, bool wake_early) {
+  machine_state& s = state();
+  while (now_us() < deadline) {
+    if (terminal_taken()) flush_terminal();
+    micros now = now_us();
+    micros until = deadline;
+    if (auto next = next_event_time(); next && *next < until) until = std::max(*next, now);
+    micros wait = until - now;
+    timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    if (s.in_service) {
+      nanosleep(&timeout, nullptr);
+      continue;
+    }
+    poll_sources(&timeout);
+    service_once(true);
+    if (wake_early && s.woke) return;
+  }
+}
+
+}  // namespace
+
+void service() { service_once(false); }
+
+void wake_waiter() { state().woke = true; }
+
+void wait_until(micros deadline, bool wake_early) {
+  machine_state& s = state();
+  s.woke = false;
+  service_once(false);
+  if (wake_early && s.woke) return;
+  if (clock_is_virtual())
+    wait_virtual(deadline, wake_early);
+  else
+    wait_real(deadline, wake_early);
+}
+
+void add_host_source(host_source* source) {
+  machine_state& s = state();
+  if (std::find(s.sources.begin(), s.sources.end(), source) == s.sources.end()) s.sources.push_back(source);
+}
+
+void remove_host_source(host_source* source) {
+  machine_state& s = state();
+  s.sources.erase(std::remove(s.sources.begin(), s.sources.end(), source), s.sources.end());
+}
+
+void add_service_hook(service_hook hook) {
+  machine_state& s = state();
+  if (std::find(s.hooks.begin(), s.hooks.end(), hook) == s.hooks.end()) s.hooks.push_back(hook);
+}
+
+void exit_program(int code) {
+  release_terminal();
+  std::exit(code);
+}
+
+void reset_machine() {
+  machine_state& s = state();
+  s.sources.clear();
+  s.in_service = false;
+  s.woke = false;
+  s.polled_once = false;
+  reset_scheduler();
+  use_virtual_clock();
+}
+
+}  // namespace platform

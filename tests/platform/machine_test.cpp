@@ -1,0 +1,109 @@
+// The virtual clock, the scheduler and the machine's waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/scheduler.h"
+
+namespace platform {
+namespace {
+
+class machine_test : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_machine(); }
+  void TearDown() override { reset_machine(); }
+};
+
+TEST_F(machine_test, virtual_clock_moves_only_in_waits) {
+  EXPECT_TRUE(clock_is_virtual());
+  EXPECT_EQ(now_us(), 0u);
+  service();
+  EXPECT_EQ(millis(), 0u);
+  pause_ms(5000);
+  EXPECT_EQ(millis(), 5000u);
+  EXPECT_EQ(now_us(), 5'000'000u);
+}
+
+TEST_F(machine_test, events_run_in_time_then_sequence_order) {
+  std::string order;
+  schedule_at(300, [&] { order += 'c'; });
+  schedule_at(100, [&] { order += 'a'; });
+  schedule_at(300, [&] { order += 'd'; });
+  schedule_at(200, [&] { order += 'b'; });
+  event_id dropped = schedule_at(250, [&] { order += 'x'; });
+  cancel_event(dropped);
+  EXPECT_EQ(next_event_time(), std::optional<micros>(100));
+  pause_ms(1);
+  EXPECT_EQ(order, "abcd");
+  EXPECT_FALSE(next_event_time());
+}
+
+TEST_F(machine_test, wait_jumps_from_event_to_event_at_their_times) {
+  std::vector<micros> seen;
+  schedule_at(1500, [&] {
+    seen.push_back(now_us());
+    schedule_at(now_us() + 700, [&] { seen.push_back(now_us()); });
+  });
+  schedule_at(9000, [&] { seen.push_back(now_us()); });
+  pause_ms(5);
+  EXPECT_EQ(seen, (std::vector<micros>{1500, 2200}));
+  EXPECT_EQ(now_us(), 5000u);
+}
+
+TEST_F(machine_test, idle_stops_at_the_next_event_or_after_one_millisecond) {
+  idle();
+  EXPECT_EQ(now_us(), 1000u);
+  bool ran = false;
+  schedule_at(1300, [&] { ran = true; });
+  idle();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(now_us(), 1300u);
+}
+
+TEST_F(machine_test, wake_early_returns_after_the_event_that_woke_it) {
+  schedule_at(40'000, [] {});
+  wait_until(1'000'000, true);
+  EXPECT_EQ(now_us(), 40'000u);
+  wait_until(1'000'000, false);
+  EXPECT_EQ(now_us(), 1'000'000u);
+}
+
+TEST_F(machine_test, an_event_rescheduling_itself_at_the_same_time_does_not_hold_service) {
+  int runs = 0;
+  std::function<void()> again = [&] {
+    ++runs;
+    schedule_at(now_us(), again);
+  };
+  schedule_at(0, again);
+  service();
+  EXPECT_EQ(runs, 1);
+  service();
+  EXPECT_EQ(runs, 2);
+}
+
+int hook_runs = 0;
+int nested_services = 0;
+void counting_hook() {
+  ++hook_runs;
+  // An interrupt handler's port access services the machine again.
+  ++nested_services;
+  service();
+}
+
+TEST_F(machine_test, service_hooks_run_once_per_service_and_are_not_reentered) {
+  add_service_hook(counting_hook);
+  add_service_hook(counting_hook);
+  hook_runs = 0;
+  service();
+  EXPECT_EQ(hook_runs, 1);
+  EXPECT_EQ(nested_services, 1);
+  pause_ms(3);
+  EXPECT_GE(hook_runs, 2);
+  EXPECT_EQ(hook_runs, nested_services);
+}
+
+}  // namespace
+}  // namespace platform
