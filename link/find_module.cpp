@@ -1,0 +1,54 @@
+// Looking for the module on COM1, then COM2: each port gets "Hr" twice and
+// one second to answer with the identification text.
+#include "link/link.h"
+#include "link/module.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "serial/serial.h"
+
+namespace {
+
+constexpr char IDENT_TEXT[] = "ORMEK SYS";
+constexpr std::uint32_t HR_PAUSE_MS = 1000;
+
+// Opens the port as link_port and waits for the identification text, found
+// as an ordered subsequence of what arrives (echoes and stray bytes between
+// its characters are passed over).
+bool module_answers(std::int16_t port_number) {
+  link_port = new serial(port_number, 9600, 0, 8, 1);
+  link_port->put_text("Hr");
+  platform::pause_ms(HR_PAUSE_MS);
+  link_port->flush();
+  link_port->put_text("Hr");
+  const char* expected = IDENT_TEXT;
+  std::uint32_t t0 = platform::millis();
+  while ((platform::millis() - t0) / 1000.0 < IDENT_WINDOW_MS / 1000.0) {
+    std::int16_t byte = -1;
+    link_port->get_byte(byte);
+    if (byte == -1) {
+      platform::idle();
+      continue;
+    }
+    if (byte == static_cast<unsigned char>(*expected) && *++expected == '\0') return true;
+  }
+  delete link_port;
+  link_port = nullptr;
+  return false;
+}
+
+}  // namespace
+
+std::int16_t find_module() {
+  platform::print("Recherche port COM : \n\r");
+  platform::print("COM1: en cours ");
+  if (module_answers(1)) {
+    platform::print("Trouv\xE9 ");
+    return 1;
+  }
+  platform::print("\rCOM2: en cours ");
+  if (module_answers(2)) {
+    platform::print("Trouv\xE9 ");
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Waiting for the module's next byte under the link time limit.
+#include "link/link.h"
+
+#include "platform/clock.h"
+#include "serial/serial.h"
+
+std::uint8_t link_receive() {
+  std::uint32_t t0 = platform::millis();
+  for (;;) {
+    // The limit is tested before every attempt, so a byte that comes after
+    // it is never taken, even when it is already in the ring.
+    std::uint32_t elapsed = platform::millis() - t0;
+    if (elapsed / 1000.0 > LINK_TIMEOUT_MS / 1000.0) throw link_timeout();
+    std::int16_t byte = -1;
+    link_port->get_byte(byte);
+    if (byte != -1) return static_cast<std::uint8_t>(byte);
+    platform::idle();
+  }
+}
