@@ -1,0 +1,32 @@
+// The module's copy of the source EPROM onto the destination, and its
+// comparison of the two.
+#include "device/eprom_ops.h"
+#include "device/eprom_size.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+op_result copy_eprom() {
+  const eprom_size* size = ask_eprom_size();
+  if (!size) return OP_BAD_REPLY;
+  cmd_m0();
+  status_box(eprom_title("PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION", *size));
+  for (int k = 0; k < size->blocks; ++k) {
+    progress_bar(k, size->blocks - 1);
+    link_command("Yc");
+    link_send_word(EPROM_BLOCK);
+    link_expect_ok();
+  }
+  status_text("EPROM SOURCE RECOPIEE SUR DESTINATION");
+  return OP_DONE;
+}
+
+op_result verify_eprom_copy() {
+  status_box("PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM");
+  const eprom_size* size = ask_eprom_size();
+  if (!size) return OP_BAD_REPLY;
+  link_command("Yv");
+  link_send_word(size->bytes);
+  return receive_verdict("VERIFICATION RECOPIE EPROM OK", "ECHEC VERIFICATION RECOPIE EPROM");
+}

@@ -1,0 +1,60 @@
+// Programming the destination EPROM from the image, then verifying it.
+#include "buffer/prog_buffer.h"
+#include "device/eprom_ops.h"
+#include "device/eprom_size.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+bool block_is_uniform(int k) {
+  const std::uint8_t* block = prog_buffer + k * EPROM_BLOCK;
+  for (int i = 1; i < EPROM_BLOCK; ++i) {
+    if (block[i] != block[0]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A block of one value goes as that value alone.
+void fill_block(int k) {
+  link_command("Yo");
+  link_send_word(EPROM_BLOCK);
+  link_exchange(prog_buffer[k * EPROM_BLOCK]);
+  link_expect_ok();
+}
+
+// Any other block goes byte by byte; false when the module's sum of what it
+// received disagrees.
+bool write_block(int k) {
+  link_command("Yw");
+  link_send_word(EPROM_BLOCK);
+  std::uint16_t sum = 0;
+  for (int i = 0; i < EPROM_BLOCK; ++i) {
+    const std::uint8_t b = prog_buffer[k * EPROM_BLOCK + i];
+    link_exchange(b);
+    add_to_sum(sum, b);
+  }
+  return module_sum_agrees(sum);
+}
+
+}  // namespace
+
+op_result program_eprom() {
+  cmd_m0();
+  const eprom_size* size = ask_eprom_size();
+  if (!size) return OP_BAD_REPLY;
+  status_box(eprom_title("PROGRESSION PROGRAMMATION EPROM DESTINATION", *size));
+
+  for (int k = 0; k < size->blocks; ++k) {
+    progress_bar(k, size->blocks - 1);
+    if (block_is_uniform(k)) {
+      fill_block(k);
+    } else if (!write_block(k)) {
+      comm_error();
+      return OP_CHECKSUM_ERROR;
+    }
+  }
+  return verify_eprom();
+}

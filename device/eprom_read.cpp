@@ -1,0 +1,53 @@
+// Reading the source or the destination EPROM into the image.
+#include "buffer/prog_buffer.h"
+#include "device/eprom_ops.h"
+#include "device/eprom_size.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+namespace {
+
+// The module streams the whole device after one command; the image keeps
+// what arrived even when the sum disagrees.
+op_result read_eprom(const char* command, const char* title, const char* success) {
+  const eprom_size* size = ask_eprom_size();
+  if (!size) return OP_BAD_REPLY;
+  cmd_m0();
+  clear_prog_buffer();
+  status_box(eprom_title(title, *size));
+  link_command(command);
+  link_send_word(size->bytes);
+
+  buffer_checksum = 0;
+  std::uint16_t sum = 0;
+  for (int k = 0; k < size->blocks; ++k) {
+    progress_bar(k, size->blocks - 1);
+    for (int i = 0; i < EPROM_BLOCK; ++i) {
+      const std::uint8_t b = link_receive();
+      prog_buffer[k * EPROM_BLOCK + i] = b;
+      add_to_sum(sum, b);
+      add_to_sum(buffer_checksum, b);
+    }
+  }
+
+  if (module_sum_agrees(sum)) {
+    buffer_kind = BUFFER_EPROM;
+    status_text(success);
+    return OP_DONE;
+  }
+  buffer_kind = BUFFER_EMPTY;
+  comm_error();
+  return OP_CHECKSUM_ERROR;
+}
+
+}  // namespace
+
+op_result read_source_eprom() {
+  return read_eprom("Xr", "PROGRESSION DE LA LECTURE EPROM SOURCE", "EPROM SOURCE LUE");
+}
+
+op_result read_destination_eprom() {
+  return read_eprom("Yr", "PROGRESSION DE LA LECTURE EPROM DESTINATION", "EPROM DESTINATION LUE");
+}

@@ -1,0 +1,44 @@
+// Comparing the destination EPROM with the image, block by block.
+#include "buffer/prog_buffer.h"
+#include "device/eprom_ops.h"
+#include "device/eprom_size.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+op_result verify_eprom() {
+  bool mismatch = false;
+  const eprom_size* size = ask_eprom_size();
+  if (!size) return OP_BAD_REPLY;
+  cmd_m0();
+  status_box(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size));
+
+  for (int k = 0; k < size->blocks; ++k) {
+    progress_bar(k, size->blocks - 1);
+    link_command("Yr");
+    link_send_word(EPROM_BLOCK);
+    std::uint16_t sum = 0;
+    // The block is received to its end after a mismatch too, so that its
+    // sum can still be checked; the bytes wait in the ring meanwhile.
+    for (int i = 0; i < EPROM_BLOCK; ++i) {
+      const std::uint8_t b = link_receive();
+      const int address = k * EPROM_BLOCK + i;
+      if (b != prog_buffer[address] && !mismatch) {
+        error_box_hex("Erreur v\xE9" "rification", static_cast<std::uint16_t>(address));
+        mismatch = true;
+      }
+      add_to_sum(sum, b);
+    }
+    const std::uint8_t module_sum = link_receive();
+    if ((sum & 0xFF) != module_sum) {
+      comm_error();
+      return OP_CHECKSUM_ERROR;
+    }
+    if (mismatch) return OP_DEVICE_FAILED;
+    link_expect_ok();
+  }
+
+  status_text("EPROM DESTINATION VERIFIEE");
+  return OP_DONE;
+}

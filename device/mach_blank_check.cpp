@@ -1,0 +1,13 @@
+// The module's blank test of the MACH.
+#include "device/mach_ops.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+op_result blank_check_mach() {
+  cmd_zi();
+  status_box("PROGRESSION BLANK TEST DU MACH");
+  link_command("Zb");
+  return receive_verdict("REUSSITE TEST VIRGINITE MACH", "ECHEC TEST VIRGINITE MACH");
+}

@@ -1,0 +1,28 @@
+// The module's programming of the MACH from the source EPROM, and its
+// comparison of the two.
+#include "device/mach_ops.h"
+#include "device/transfer_sum.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "platform/clock.h"
+#include "screen/screen_kit.h"
+
+op_result verify_mach_copy() {
+  status_box("PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
+  cmd_zi();
+  link_command("Zv");
+  return receive_verdict("COPIE MACH VERIFIEE", "ECHEC VERIFICATION RECOPIE MACH");
+}
+
+op_result copy_mach_from_eprom() {
+  const op_result r = erase_mach();
+  if (r != OP_DONE) return r;
+  cmd_zi();
+  status_box("PROGRESSION DE LA RECOPIE MACH");
+  link_command("Zc");
+  // The module needs its time; an acknowledgement sent early waits in the
+  // ring meanwhile.
+  platform::pause_ms(COPY_WAIT_MS);
+  link_expect_ok();
+  return verify_mach_copy();
+}

@@ -1,0 +1,31 @@
+// Reading the MACH's fuses into the fuse map.
+#include "buffer/prog_buffer.h"
+#include "device/fuse_stream.h"
+#include "device/mach_ops.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "screen/screen_kit.h"
+
+namespace {
+
+// Every position is overwritten, all 8 bits, so the map is not cleared first.
+bool store_fuse_byte(int row, int column, std::uint8_t b) {
+  fuse_map[row][column] = b;
+  return true;
+}
+
+}  // namespace
+
+op_result read_mach() {
+  cmd_zi();
+  status_box("PROGRESSION LECTURE DU MACH");
+  link_command("Zr");
+  if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
+    buffer_kind = BUFFER_MACH;
+    status_text("MACH LU");
+    return OP_DONE;
+  }
+  buffer_kind = BUFFER_EMPTY;
+  comm_error();
+  return OP_CHECKSUM_ERROR;
+}

@@ -1,0 +1,33 @@
+#include "device/transfer_sum.h"
+
+#include "link/link.h"
+#include "screen/screen_kit.h"
+
+namespace {
+
+constexpr std::uint8_t VERDICT_GOOD = 'G';
+constexpr std::uint8_t VERDICT_BAD = 'B';
+constexpr int VERDICT_BAD_TRAILER = 5;
+
+}  // namespace
+
+bool module_sum_agrees(std::uint16_t sum) {
+  const std::uint8_t module_sum = link_receive();
+  link_expect_ok();
+  return (sum & 0xFF) == module_sum;
+}
+
+op_result receive_verdict(const char* success, const char* failure) {
+  const std::uint8_t r = link_receive();
+  if (r == VERDICT_GOOD) {
+    status_text(success);
+    return OP_DONE;
+  }
+  if (r == VERDICT_BAD) {
+    for (int i = 0; i < VERDICT_BAD_TRAILER; ++i) link_receive();
+    status_text(failure);
+    return OP_DEVICE_FAILED;
+  }
+  comm_error();
+  return OP_BAD_REPLY;
+}

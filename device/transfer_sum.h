@@ -1,0 +1,20 @@
+// The checks that end a transfer: the module's sum and its acknowledgement,
+// and the one-byte verdict of the module's own tests.
+#pragma once
+
+#include <cstdint>
+
+#include "device/op_result.h"
+
+// Adds a data byte to a running 16-bit transfer sum.
+inline void add_to_sum(std::uint16_t& sum, std::uint8_t b) { sum = static_cast<std::uint16_t>(sum + b); }
+
+// Receives the module's sum byte and the "OK"; true when the sum agrees with
+// the low 8 bits of the PC's running sum.
+bool module_sum_agrees(std::uint16_t sum);
+
+// Receives the result of a test the module runs itself: 'G' shows success
+// and gives OP_DONE; 'B' and its five further bytes show failure and give
+// OP_DEVICE_FAILED; any other byte shows the communication error and gives
+// OP_BAD_REPLY. No acknowledgement follows.
+op_result receive_verdict(const char* success, const char* failure);
