@@ -1,0 +1,62 @@
+// A clean machine on the virtual clock with nothing on the serial ports,
+// and helpers to open link_port on a fake module.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "fake_module_line.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/scheduler.h"
+#include "platform/serial_line.h"
+#include "screen/screen_kit.h"
+#include "serial/serial.h"
+
+namespace link_test {
+
+class link_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_module_state();
+    platform::reset_machine();
+    platform::reset_pc();
+    platform::reset_console();
+    platform::reset_keyboard();
+    reset_screen_kit();
+  }
+  void TearDown() override {
+    // The port is closed while its UART still exists; pending arrivals are
+    // dropped before the fake lines go.
+    reset_module_state();
+    platform::reset_machine();
+    platform::reset_pc();
+    platform::reset_keyboard();
+  }
+
+  // A fake module on COM1, reached through link_port.
+  fake_module_line& open_link() {
+    fake_module_line& module = wire_fake(1);
+    link_port = new serial(1, 9600, 0, 8, 1);
+    return module;
+  }
+
+  // Services the machine until every byte the module sent so far has
+  // reached the receive ring (the UART takes one byte per service).
+  void settle(const fake_module_line& module) {
+    while (!module.drained()) platform::service();
+  }
+
+  // Milliseconds of virtual time that fn takes.
+  template <typename F>
+  std::uint32_t elapsed_ms(F fn) {
+    std::uint32_t t0 = platform::millis();
+    fn();
+    return platform::millis() - t0;
+  }
+};
+
+}  // namespace link_test
