@@ -1,0 +1,84 @@
+// EPROM image files: raw binary, up to 32768 bytes, read and written in
+// blocks of 4096 bytes; and the save operation of the menu.
+#include "buffer/buffer_files.h"
+#include "buffer/prog_buffer.h"
+#include "platform/files.h"
+#include "screen/screen_kit.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* NOT_FOUND = "Fichier introuvable";
+constexpr const char* WRITE_ERROR = "Erreur d'\xE9" "criture du fichier";
+}  // namespace
+
+std::int32_t read_image_file(const char* name) {
+  // Read-only: an archived dump on read-only media loads like any other.
+  int handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_BINARY);
+  if (handle < 0) return -1;
+  clear_prog_buffer();
+  std::int32_t count = 0;
+  while (count < PROG_BUFFER_SIZE) {
+    unsigned wanted = static_cast<unsigned>(std::min(IMAGE_BLOCK, PROG_BUFFER_SIZE - count));
+    long got = platform::file_read(handle, prog_buffer + count, wanted);
+    if (got > 0) count += static_cast<std::int32_t>(got);
+    if (got < static_cast<long>(wanted)) break;
+  }
+  platform::file_close(handle);
+  return count;
+}
+
+bool write_image_file(const char* name) {
+  // No truncation: a longer existing file keeps its bytes beyond 32768.
+  int handle = platform::file_open(
+      name, platform::OPEN_READ_WRITE | platform::OPEN_CREATE | platform::OPEN_BINARY);
+  if (handle < 0) return false;
+  bool whole = true;
+  for (std::int32_t done = 0; done < PROG_BUFFER_SIZE && whole; done += IMAGE_BLOCK) {
+    progress_bar(done, PROG_BUFFER_SIZE);
+    whole = platform::file_write(handle, prog_buffer + done, IMAGE_BLOCK) == IMAGE_BLOCK;
+  }
+  if (platform::file_close(handle) != 0) whole = false;
+  return whole;
+}
+
+void load_eprom_file() {
+  const char* name = prompt_input("Fichier eprom \xE0 lire: ");
+  if (name[0] == '\0' || !platform::file_exists(name)) {
+    error_box(NOT_FOUND);
+    return;
+  }
+  std::int32_t count = read_image_file(name);
+  if (count < 0) {
+    error_box(NOT_FOUND);
+    return;
+  }
+  sum_prog_buffer(count);
+  status_text("FICHIER EPROM CHARGE");
+  buffer_kind = BUFFER_EPROM;
+}
+
+void save_buffer() {
+  switch (buffer_kind) {
+    case BUFFER_MACH: {
+      const char* name = prompt_input("Nom du fichier jedec : ");
+      if (name[0] == '\0') return;
+      if (write_jedec_file(name))
+        status_text("BUFFER JEDEC SAUVEGARDE");
+      else
+        error_box(WRITE_ERROR);
+      return;
+    }
+    case BUFFER_EPROM: {
+      const char* name = prompt_input("Nom du fichier Eprom : ");
+      if (name[0] == '\0') return;
+      if (write_image_file(name))
+        status_text("BUFFER EPROM SAUVEGARDE");
+      else
+        error_box(WRITE_ERROR);
+      return;
+    }
+    default:
+      error_box("RIEN DANS LE BUFFER");
+  }
+}

@@ -1,0 +1,40 @@
+// The JEDEC-to-EPROM conversion: the fuse map as a source-EPROM image for
+// the module's MACH copy, each row in both byte orders of the MACH exchange.
+#include "buffer/buffer_files.h"
+#include "buffer/prog_buffer.h"
+#include "screen/screen_kit.h"
+
+#include <cstring>
+
+namespace {
+constexpr char CONVERSION_HEADER[] = "ORMEK SYS JEDEC EPROM MACH 130/131 VERSION 01.00";
+static_assert(sizeof CONVERSION_HEADER == 49);
+constexpr int ROWS_START = 50;
+constexpr int ROW_BYTES = 2 * FUSE_COLUMNS;
+constexpr int PROTECTION_MARK = ROWS_START + FUSE_ROWS * ROW_BYTES;
+}  // namespace
+
+void convert_jedec_to_eprom() {
+  if (buffer_kind != BUFFER_MACH) {
+    error_box("LE BUFFER N EST PAD DE TYPE JEDEC");
+    return;
+  }
+  clear_prog_buffer();
+  bool protect = ask_yes_no("Voulez vous une protection du MACH");
+  std::memcpy(prog_buffer, CONVERSION_HEADER, sizeof CONVERSION_HEADER);
+  prog_buffer[sizeof CONVERSION_HEADER] = 0;
+  status_box("TRANSFERT JEDEC VERS EPROM");
+  for (int row = 0; row < FUSE_ROWS; ++row) {
+    progress_bar(row, FUSE_ROWS);
+    std::uint8_t* out = prog_buffer + ROWS_START + ROW_BYTES * row;
+    for (int j = 0; j < FUSE_COLUMNS; ++j) {
+      out[2 * j] = fuse_map[row][j];
+      out[2 * j + 1] = fuse_map[row][FUSE_COLUMNS - 1 - j];
+    }
+  }
+  prog_buffer[PROTECTION_MARK] = 'P';
+  prog_buffer[PROTECTION_MARK + 1] = protect ? '2' : '0';
+  status_text("FICHIER JEDEC CONVERTI EN EPROM");
+  buffer_kind = BUFFER_EPROM;
+  sum_prog_buffer(PROG_BUFFER_SIZE);
+}

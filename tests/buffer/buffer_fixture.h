@@ -1,0 +1,55 @@
+// Shared set-up of the buffer tests: a clean buffer, screen and keyboard,
+// and drive C: mapped to a fresh temporary folder for the test's files.
+#pragma once
+
+#include "buffer/prog_buffer.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "screen/screen_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class buffer_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ormek_buffer_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    platform::map_drive('C', dir.string());
+    platform::reset_console();
+    platform::reset_keyboard();
+    reset_screen_kit();
+    reset_prog_buffer();
+  }
+  void TearDown() override {
+    platform::reset_keyboard();
+    platform::map_drive('C', "");
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string host(const std::string& name) const { return (dir / name).string(); }
+
+  void write_file(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(host(name), std::ios::binary);
+    out << bytes;
+  }
+  std::string read_file(const std::string& name) const {
+    std::ifstream in(host(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static bool status_shows(const std::string& text) {
+    return platform::screen_row(23).find(text) != std::string::npos;
+  }
+
+  std::filesystem::path dir;
+};
