@@ -88,6 +88,8 @@ struct timed_byte {
   platform::micros time;  // the moment the byte has fully arrived at the PC
 };
 
+struct module_state;
+
 class module {
  public:
   // Loads the chips from their files (a missing file is created blank);
@@ -98,6 +100,9 @@ class module {
   // The line rate; a byte takes 10 bits. Default 9600.
   void set_baud(std::uint32_t baud);
   std::uint32_t baud() const;
+  // The time one byte takes on the line: 10 bits at the rate, 0 at
+  // pace=fast.
+  platform::micros byte_time() const;
 
   // A byte from the PC, fully arrived at time (times never go backwards).
   void receive(std::uint8_t byte, platform::micros time);
@@ -138,8 +143,7 @@ class module {
 
  private:
   explicit module(const options& opts);
-  struct state;
-  std::unique_ptr<state> s_;
+  std::unique_ptr<module_state> s_;
 };
 
 }  // namespace sim

@@ -1,0 +1,255 @@
+// qx3sim: the simulated programming module on a pseudo-terminal (or a given
+// tty), so that any serial client can talk to it. Prints the path a client
+// opens, then serves on the real clock until SIGINT or SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "simulator/module.h"
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+
+void on_stop_signal(int) { stop_requested = 1; }
+
+const char* const USAGE =
+    "usage: qx3sim [--tty PATH] [--log FILE] [key=value ...]\n"
+    "Serves the simulated ORMEK SYS QX3 module on a new pseudo-terminal (or on\n"
+    "the tty PATH) and prints the path a client opens. Stops on SIGINT/SIGTERM.\n"
+    "  --tty PATH   serve on this tty instead of a new pseudo-terminal\n"
+    "  --log FILE   append every command received to FILE\n"
+    "  --help       this text\n"
+    "options:\n";
+
+struct arguments {
+  sim::options opts;
+  std::string tty;
+  std::string log;
+};
+
+// 0 to go on, otherwise the exit code.
+int parse_arguments(int argc, char** argv, arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help") {
+      std::cout << USAGE << sim::OPTIONS_HELP;
+      return -1;
+    }
+    if (arg == "--tty" || arg == "--log") {
+      if (i + 1 >= argc) {
+        std::cerr << "qx3sim: " << arg << " needs a path\n";
+        return 2;
+      }
+      (arg == "--tty" ? args.tty : args.log) = argv[++i];
+      continue;
+    }
+    std::string error;
+    if (arg.rfind("--", 0) == 0) error = "unknown argument " + arg;
+    if (!error.empty() || !sim::apply_option(args.opts, arg, error)) {
+      std::cerr << "qx3sim: " << error << "\n(qx3sim --help lists the options)\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+bool make_raw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+std::uint32_t line_rate(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return 0;
+  switch (cfgetospeed(&t)) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+  }
+}
+
+// The line the module serves: the fd it reads and writes, the path a client
+// opens, and (for a pseudo-terminal) the client side held open so that the
+// line does not hang up between clients.
+struct served_line {
+  int fd = -1;
+  int held = -1;
+  std::string path;
+};
+
+bool open_line(const std::string& tty, served_line& line) {
+  if (!tty.empty()) {
+    line.fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (line.fd < 0) {
+      std::cerr << "qx3sim: cannot open " << tty << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+    if (isatty(line.fd)) make_raw(line.fd);
+    line.path = tty;
+    return true;
+  }
+  line.fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const char* name = line.fd >= 0 && grantpt(line.fd) == 0 && unlockpt(line.fd) == 0
+                         ? ptsname(line.fd)
+                         : nullptr;
+  if (name) line.held = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (!name || line.held < 0) {
+    std::cerr << "qx3sim: cannot open a pseudo-terminal: " << std::strerror(errno) << "\n";
+    return false;
+  }
+  make_raw(line.held);
+  line.path = name;
+  return true;
+}
+
+platform::micros now_us() {
+  static const auto start = std::chrono::steady_clock::now();
+  return static_cast<platform::micros>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+}
+
+// Writes every output byte whose time has come; false when the line is gone.
+bool write_due(sim::module& m, int fd) {
+  std::vector<std::uint8_t> due;
+  platform::micros now = now_us();
+  for (const auto& b : m.output()) {
+    if (b.time > now) break;
+    due.push_back(b.byte);
+  }
+  std::size_t done = 0;
+  while (done < due.size()) {
+    ssize_t n = write(fd, due.data() + done, due.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  for (std::size_t i = 0; i < done; ++i) m.take_output();
+  return true;
+}
+
+int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked) {
+  std::size_t logged = 0;
+  std::string reported_error;
+  while (!stop_requested) {
+    if (std::uint32_t rate = line_rate(line.fd); rate != 0 && rate != m.baud()) m.set_baud(rate);
+    // A byte already due waits for the line to take it (POLLOUT); a later
+    // one sets the time-out.
+    timespec wait{};
+    timespec* timeout = nullptr;
+    pollfd p{line.fd, POLLIN, 0};
+    if (!m.output().empty()) {
+      platform::micros next = m.output().front().time;
+      platform::micros now = now_us();
+      if (next <= now) {
+        p.events |= POLLOUT;
+      } else {
+        wait.tv_sec = static_cast<time_t>((next - now) / 1'000'000);
+        wait.tv_nsec = static_cast<long>((next - now) % 1'000'000 * 1000);
+        timeout = &wait;
+      }
+    }
+    int ready = ppoll(&p, 1, timeout, &unblocked);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      std::perror("qx3sim: poll");
+      return 1;
+    }
+    if (p.revents & POLLIN) {
+      std::uint8_t buffer[512];
+      ssize_t n = read(line.fd, buffer, sizeof buffer);
+      platform::micros now = now_us();
+      for (ssize_t i = 0; i < n; ++i) m.receive(buffer[i], now);
+    } else if (p.revents & (POLLHUP | POLLERR)) {
+      std::cerr << "qx3sim: the line " << line.path << " hung up\n";
+      return 1;
+    }
+    if (!write_due(m, line.fd)) {
+      std::cerr << "qx3sim: cannot write to " << line.path << ": " << std::strerror(errno)
+                << "\n";
+      return 1;
+    }
+    if (log) {
+      const auto& entries = m.full_log();
+      for (; logged < entries.size(); ++logged) *log << entries[logged] << '\n';
+      log->flush();
+    }
+    if (m.store_error() != reported_error) {
+      reported_error = m.store_error();
+      std::cerr << "qx3sim: " << reported_error << "\n";
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  arguments args;
+  if (int code = parse_arguments(argc, argv, args); code != 0) return code < 0 ? 0 : code;
+
+  std::ofstream log;
+  if (!args.log.empty()) {
+    log.open(args.log, std::ios::app);
+    if (!log) {
+      std::cerr << "qx3sim: cannot open the log " << args.log << "\n";
+      return 2;
+    }
+  }
+  std::string error;
+  auto m = sim::module::create(args.opts, error);
+  if (!m) {
+    std::cerr << "qx3sim: " << error << "\n";
+    return 2;
+  }
+  served_line line;
+  if (!open_line(args.tty, line)) return 1;
+
+  // The stop signals stay blocked except inside ppoll(), so none is lost
+  // between the test of the flag and the wait.
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t stops, unblocked;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stops, &unblocked);
+
+  std::cout << line.path << std::endl;
+  int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked);
+  m->store_chips();
+  close(line.fd);
+  if (line.held >= 0) close(line.held);
+  return code;
+}
