@@ -1,0 +1,212 @@
+"""ORMEKDOS as a user runs it: in a pseudo-terminal, with qx3sim on another one."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from session import BUILD, ESC_ALONE, KEY_DOWN, KEY_F1, Session, Simulator
+
+# The bytes that a fresh demo folder holds, from the build tree.
+DEMO_FILES = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
+
+
+def make_demo_folder():
+    folder = tempfile.mkdtemp(prefix="ormek-e2e-")
+    for name in DEMO_FILES:
+        shutil.copy(os.path.join(BUILD, name), folder)
+    return folder
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def jedec_fuse_map(path):
+    """The 61x72 fuse bytes that a JEDEC file of the program's own writer describes."""
+    rows = [[0x0F] * 72 for _ in range(61)]
+    for line in read(path).decode("latin-1").splitlines():
+        if not line.startswith("L"):
+            continue
+        number, fuses = line[1:].split(" ", 1)
+        first = int(number)
+        block, n = divmod(first, 3888)
+        for k, ch in enumerate(fuses.split("*")[0]):
+            if ch != "0":
+                continue
+            if n < 3744:
+                rows[k][n // 52] &= ~(1 << block) & 0xFF
+            else:
+                group, row = divmod(n + k - 3744, 9)
+                for c in range(4 + 4 * group, 8 + 4 * group):
+                    rows[52 + row][c] &= ~(1 << block) & 0xFF
+    return rows
+
+
+def converted_image(rows, protect):
+    image = bytearray(b"\xff" * 32768)
+    header = b"ORMEK SYS JEDEC EPROM MACH 130/131 VERSION 01.00"
+    image[0:48] = header
+    image[48] = image[49] = 0
+    for r in range(61):
+        for j in range(72):
+            image[50 + 144 * r + 2 * j] = rows[r][j]
+            image[51 + 144 * r + 2 * j] = rows[r][71 - j]
+    image[8834] = ord("P")
+    image[8835] = ord("2" if protect else "0")
+    return bytes(image)
+
+
+class Discovery(unittest.TestCase):
+    def test_no_module_ends_with_code_1_after_the_two_lines(self):
+        s = Session("ORMEKDOS", env={"ORMEK_COM1": "none", "ORMEK_COM2": "none"}, cwd=make_demo_folder())
+        s.wait_for("Recherche port COM :")
+        s.wait_for("MODULE ORMEK SYS INTROUVABLE", timeout=8)
+        s.wait_for("VERIFIEZ VOS CABLES ET/OU SON ALIMENTATION")
+        self.assertIn("COM2: en cours", s.term.screen_text())
+        s.key("x")
+        self.assertEqual(s.wait_exit(), 1)
+        self.assertTrue(s.terminal_restored())
+
+    def check_found_on(self, com):
+        sim = Simulator("pace=fast")
+        try:
+            other = "ORMEK_COM2" if com == 1 else "ORMEK_COM1"
+            s = Session("ORMEKDOS", env={f"ORMEK_COM{com}": sim.path, other: "none"}, cwd=make_demo_folder())
+            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+            s.key(ESC_ALONE)
+            s.wait_for("FONCTIONS MACH")
+            s.wait_for("version programmateur : 3.00")
+            x, y = s.term.find("J: CHARGER BUFFER JEDEC")
+            self.assertEqual((x, y), (6, 8))
+            self.assertEqual(s.term.cell(x, y).attr(), 0x9E, "the selected entry blinks yellow on blue")
+            self.assertEqual(s.term.cell(1, 1).ch, "\u2554")
+            self.assertEqual(s.term.cell(1, 1).attr(), 0x1F)
+            s.key("q")
+            s.key("\r")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(s.terminal_restored())
+            self.assertEqual(s.term.unknown, [])
+        finally:
+            sim.stop()
+
+    def test_module_on_com1(self):
+        self.check_found_on(1)
+
+    def test_module_on_com2_only(self):
+        self.check_found_on(2)
+
+
+class WorkingSession(unittest.TestCase):
+    def setUp(self):
+        self.folder = make_demo_folder()
+        self.source = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(32768))
+        with open(os.path.join(self.folder, "source.bin"), "wb") as f:
+            f.write(self.source)
+        chips = [f"source={self.folder}/source.bin", f"dest={self.folder}/dest.bin", f"mach={self.folder}/mach.bin"]
+        self.sim = Simulator("pace=fast", *chips)
+        self.s = Session("ORMEKDOS", env={"ORMEK_COM1": self.sim.path, "ORMEK_COM2": "none"}, cwd=self.folder)
+        self.s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+        self.s.key(ESC_ALONE)
+        self.s.wait_for("CONTENU DU BUFFER : VIDE")
+
+    def tearDown(self):
+        if self.s.child.isalive():
+            self.s.terminate()
+        self.sim.stop()
+
+    def run_entry(self, keys, result, timeout=30):
+        self.s.key(keys)
+        self.s.key("\r")
+        self.s.wait_for(result, timeout=timeout)
+
+    def answer(self, prompt, text):
+        self.s.wait_for(prompt)
+        self.s.key(text + "\r")
+
+    def test_eprom_and_mach_work_end_to_end(self):
+        s = self.s
+        demo = read(os.path.join(self.folder, "DEMO.BIN"))
+        self.run_entry("l", "Fichier eprom \u00e0 lire:")
+        self.answer("Fichier eprom", "DEMO.BIN")
+        s.wait_for("FICHIER EPROM CHARGE")
+        s.wait_for("FICHIER EPROM CHECKSUM : %04X" % (sum(demo[:32768]) & 0xFFFF))
+
+        self.run_entry("b", "REUSSITE TEST VIRGINITE EPROM DESTINATION")
+        self.run_entry("y", "EPROM DESTINATION VERIFIEE", timeout=60)
+        self.assertEqual(read(os.path.join(self.folder, "dest.bin"))[:32768], demo[:32768].ljust(32768, b"\xff"))
+        s.key(KEY_DOWN)  # entry 17, the verification alone
+        self.run_entry("", "EPROM DESTINATION VERIFIEE")
+
+        self.run_entry("x", "EPROM SOURCE LUE")
+        s.wait_for("FICHIER EPROM CHECKSUM : %04X" % (sum(self.source) & 0xFFFF))
+        self.run_entry("s", "Nom du fichier Eprom :")
+        self.answer("Nom du fichier Eprom", "SAVED.BIN")
+        s.wait_for("BUFFER EPROM SAUVEGARDE")
+        self.assertEqual(read(os.path.join(self.folder, "SAVED.BIN")), self.source)
+
+        self.run_entry("j", "Fichier jedec \u00e0 lire:")
+        self.answer("Fichier jedec", "DEMO.JED")
+        s.wait_for("FICHIER JEDEC CHARGE")
+        s.wait_for("CONTENU DU BUFFER : FICHIER MACH")
+        self.run_entry("m", "REUSSITE PROTECTION MACH", timeout=60)
+
+        self.run_entry("t", "Voulez vous une protection du MACH (O/N) :")
+        s.key("n")
+        s.wait_for("FICHIER JEDEC CONVERTI EN EPROM")
+        self.run_entry("s", "Nom du fichier Eprom :")
+        self.answer("Nom du fichier Eprom", "CONV.BIN")
+        s.wait_for("BUFFER EPROM SAUVEGARDE")
+        expected = converted_image(jedec_fuse_map(os.path.join(self.folder, "DEMO.JED")), protect=False)
+        self.assertEqual(read(os.path.join(self.folder, "CONV.BIN")), expected)
+
+        s.key(KEY_F1)
+        s.wait_for("BAS : PAGE SUIVANTE")
+        s.key(KEY_DOWN)
+        s.wait_for("HAUT : PAGE PRECEDENTE")
+        s.key(ESC_ALONE)
+        s.wait_for("FONCTIONS EPROM")
+
+        s.key("q")
+        s.key("\r")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(s.terminal_restored())
+        self.assertEqual(s.term.unknown, [])
+
+
+class SilentModule(unittest.TestCase):
+    def test_silence_in_a_read_is_reported_and_the_next_key_works(self):
+        folder = make_demo_folder()
+        sim = Simulator("pace=fast", "silent_after=5000")
+        try:
+            s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=folder)
+            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+            s.key(ESC_ALONE)
+            s.wait_for("FONCTIONS MACH")
+            s.key("x")
+            s.key("\r")
+            s.wait_for("PROGRESSION DE LA LECTURE EPROM SOURCE 27256")
+            s.wait_for("Erreur de communication", timeout=12)
+            s.key(" ")
+            s.wait_gone("Erreur de communication")
+            s.key("q")
+            s.key("\r")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(s.terminal_restored())
+        finally:
+            sim.stop()
+
+    def test_sigterm_gives_the_terminal_back(self):
+        sim = Simulator("pace=fast")
+        try:
+            s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=make_demo_folder())
+            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+            s.terminate()
+            self.assertTrue(s.terminal_restored())
+        finally:
+            sim.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
