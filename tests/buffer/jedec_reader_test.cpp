@@ -150,3 +150,22 @@ TEST_F(buffer_test, jedec_load_operation) {
     EXPECT_EQ(buffer_kind, BUFFER_EPROM);
   }
 }
+
+TEST_F(buffer_test, jedec_fuzz_corpus_stays_inside_the_map) {
+  platform::set_key_wait_hook([] { platform::push_key('k'); });
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(JEDEC_CORPUS_DIR)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    fill_map(0x00);
+    ASSERT_TRUE(read_jedec_file(entry.path().c_str()));
+    for (int r = 0; r < FUSE_ROWS; ++r)
+      for (int c = 0; c < FUSE_ROW_STRIDE; ++c) {
+        if (c < FUSE_COLUMNS)
+          ASSERT_EQ(fuse_map[r][c] & 0xF0, 0) << "row " << r << " column " << c;
+        else
+          ASSERT_EQ(fuse_map[r][c], OUTSIDE_SENTINEL) << "row " << r << " column " << c;
+      }
+    ++files;
+  }
+  EXPECT_GT(files, 0) << "corpus folder " << JEDEC_CORPUS_DIR;
+}
