@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -24,5 +25,16 @@ void set_vector(int number, interrupt_handler handler);
 void disable_interrupts();
 void enable_interrupts();
 bool interrupts_enabled();
+
+// Tests: sees every port access once it is done; a read carries the value
+// it returned. An empty function removes the observer (reset_pc does too).
+struct port_access {
+  bool is_write = false;
+  std::uint16_t port = 0;
+  std::uint8_t value = 0;
+  bool operator==(const port_access&) const = default;
+};
+using port_observer = std::function<void(const port_access&)>;
+void set_port_observer(port_observer observer);
 
 }  // namespace platform

@@ -1,0 +1,136 @@
+// The PC's serial hardware in one place: the two UARTs, the interrupt
+// controller, the vectors and the interrupt flag; the port bus that reaches
+// them, and the delivery of the receive interrupt between platform calls.
+#include <array>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/uart.h"
+#include "platform/serial_line.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array<std::uint16_t, 2> COM_BASES = {0x3F8, 0x2F8};
+constexpr std::array<int, 2> COM_IRQS = {4, 3};
+constexpr int IRQ_VECTOR_BASE = 8;
+
+void service_hardware();
+
+struct pc_hardware {
+  pc_hardware() { add_service_hook(service_hardware); }
+  std::array<uart, 2> ports{uart(1), uart(2)};
+  pic controller;
+  std::array<interrupt_handler, 256> vectors{};
+  bool interrupt_flag = true;
+  port_observer observer;
+};
+
+// Never destroyed: lines held here must not outlive the machine they
+// registered with, whatever the order of static destruction.
+pc_hardware& hardware() {
+  static pc_hardware& hw = *new pc_hardware;
+  return hw;
+}
+
+// The UART index behind a port, or -1.
+int uart_at(std::uint16_t port) {
+  for (std::size_t i = 0; i < COM_BASES.size(); ++i)
+    if (port >= COM_BASES[i] && port < COM_BASES[i] + UART_REGISTER_COUNT) return static_cast<int>(i);
+  return -1;
+}
+
+// What a CPU does between two instructions: take the highest-priority
+// interrupt that the controller lets through, if the flag allows.
+void deliver_interrupts() {
+  pc_hardware& hw = hardware();
+  for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
+    int irq = COM_IRQS[i];
+    if (!hw.interrupt_flag || !hw.ports[i].interrupt_line() || !hw.controller.accepts(irq)) continue;
+    interrupt_handler handler = hw.vectors[IRQ_VECTOR_BASE + irq];
+    if (!handler) continue;
+    hw.controller.begin_service(irq);
+    hw.interrupt_flag = false;
+    handler();
+    // The return from the interrupt restores the flags as they were.
+    hw.interrupt_flag = true;
+    wake_waiter();
+  }
+}
+
+void service_hardware() {
+  for (uart& port : hardware().ports) port.take_received();
+  deliver_interrupts();
+}
+
+}  // namespace
+
+std::uint8_t port_in(std::uint16_t port) {
+  service();
+  pc_hardware& hw = hardware();
+  std::uint8_t value = 0xFF;
+  if (int i = uart_at(port); i >= 0)
+    value = hw.ports[i].read(port - COM_BASES[i]);
+  else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
+    value = hw.controller.read(port);
+  if (hw.observer) hw.observer(port_access{false, port, value});
+  return value;
+}
+
+void port_out(std::uint16_t port, std::uint8_t value) {
+  service();
+  pc_hardware& hw = hardware();
+  if (int i = uart_at(port); i >= 0)
+    hw.ports[i].write(port - COM_BASES[i], value);
+  else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
+    hw.controller.write(port, value);
+  if (hw.observer) hw.observer(port_access{true, port, value});
+}
+
+std::uint16_t bios_word(std::uint16_t segment, std::uint16_t offset) {
+  std::uint32_t address = (std::uint32_t{segment} << 4) + offset;
+  for (std::size_t i = 0; i < COM_BASES.size(); ++i)
+    if (address == 0x400 + 2 * i) return hardware().ports[i].line() ? COM_BASES[i] : 0;
+  return 0;
+}
+
+interrupt_handler get_vector(int number) {
+  if (number < 0 || number > 255) return nullptr;
+  return hardware().vectors[number];
+}
+
+void set_vector(int number, interrupt_handler handler) {
+  if (number < 0 || number > 255) return;
+  hardware().vectors[number] = handler;
+}
+
+void disable_interrupts() { hardware().interrupt_flag = false; }
+void enable_interrupts() { hardware().interrupt_flag = true; }
+bool interrupts_enabled() { return hardware().interrupt_flag; }
+
+void set_port_observer(port_observer observer) { hardware().observer = std::move(observer); }
+
+void wire_port(int com, std::unique_ptr<serial_line> line) {
+  if (com < 1 || com > 2) return;
+  hardware().ports[com - 1].wire(std::move(line));
+}
+
+serial_line* wired_line(int com) {
+  if (com < 1 || com > 2) return nullptr;
+  return hardware().ports[com - 1].line();
+}
+
+void reset_pc() {
+  pc_hardware& hw = hardware();
+  for (uart& port : hw.ports) {
+    port.wire(nullptr);
+    port.power_on();
+  }
+  hw.controller.power_on();
+  hw.vectors.fill(nullptr);
+  hw.interrupt_flag = true;
+  hw.observer = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+// A serial line on a host tty. The fd is watched by the machine, so bytes
+// are read when poll() reports them and wait here until the UART takes
+// them. A device that goes away (unplugged adapter, closed pseudo-terminal
+// master) leaves a silent line behind: nothing comes, sends are dropped.
+#include "platform/pc/tty_line.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <deque>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+struct rate {
+  std::uint32_t baud;
+  speed_t speed;
+};
+constexpr std::array<rate, 18> RATES = {{{50, B50},
+                                         {75, B75},
+                                         {110, B110},
+                                         {134, B134},
+                                         {150, B150},
+                                         {200, B200},
+                                         {300, B300},
+                                         {600, B600},
+                                         {1200, B1200},
+                                         {1800, B1800},
+                                         {2400, B2400},
+                                         {4800, B4800},
+                                         {9600, B9600},
+                                         {19200, B19200},
+                                         {38400, B38400},
+                                         {57600, B57600},
+                                         {115200, B115200},
+                                         {230400, B230400}}};
+
+// A full output queue drains at the line's rate; waiting longer than this
+// for room means the device is stuck, and the byte is dropped.
+constexpr int SEND_WAIT_MS = 1000;
+
+class tty_line final : public serial_line, public host_source {
+ public:
+  explicit tty_line(int fd) : fd_(fd) {
+    int status = 0;
+    modem_lines_ = ioctl(fd_, TIOCMGET, &status) == 0;
+    add_host_source(this);
+  }
+  ~tty_line() override { vanish(); }
+  tty_line(const tty_line&) = delete;
+  tty_line& operator=(const tty_line&) = delete;
+
+  void send(std::uint8_t byte) override {
+    for (int waited = 0; fd_ >= 0;) {
+      ssize_t n = write(fd_, &byte, 1);
+      if (n == 1) return;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && waited < SEND_WAIT_MS) {
+        pollfd room{fd_, POLLOUT, 0};
+        poll(&room, 1, 10);
+        waited += 10;
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) return;
+      vanish();
+    }
+  }
+
+  void set_format(std::uint32_t baud, std::uint8_t line_control) override {
+    termios tio{};
+    if (fd_ < 0 || tcgetattr(fd_, &tio) != 0) return;
+    static constexpr std::array<tcflag_t, 4> SIZES = {CS5, CS6, CS7, CS8};
+    tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    tio.c_cflag |= SIZES[line_control & 0x03];
+    if (line_control & 0x04) tio.c_cflag |= CSTOPB;
+    if (line_control & 0x08) {
+      tio.c_cflag |= PARENB;
+      if (!(line_control & 0x10)) tio.c_cflag |= PARODD;
+      if (line_control & 0x20) tio.c_cflag |= CMSPAR;
+    }
+    // A rate the host has no constant for keeps the current speed.
+    for (const rate& r : RATES) {
+      if (r.baud != baud) continue;
+      cfsetispeed(&tio, r.speed);
+      cfsetospeed(&tio, r.speed);
+    }
+    tcsetattr(fd_, TCSANOW, &tio);
+  }
+
+  void set_modem_lines(bool dtr, bool rts) override {
+    if (fd_ < 0 || !modem_lines_) return;
+    int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+    int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
+    if (on) ioctl(fd_, TIOCMBIS, &on);
+    if (off) ioctl(fd_, TIOCMBIC, &off);
+  }
+
+  bool cts() const override {
+    if (fd_ < 0) return false;
+    // A device without modem lines (a pseudo-terminal) is always ready.
+    if (!modem_lines_) return true;
+    int status = 0;
+    return ioctl(fd_, TIOCMGET, &status) == 0 && (status & TIOCM_CTS);
+  }
+
+  std::optional<std::uint8_t> receive() override {
+    if (received_.empty()) return std::nullopt;
+    std::uint8_t byte = received_.front();
+    received_.pop_front();
+    return byte;
+  }
+
+  int fd() const override { return fd_; }
+
+  void on_readable() override {
+    std::array<std::uint8_t, 4096> chunk;
+    while (fd_ >= 0) {
+      ssize_t n = read(fd_, chunk.data(), chunk.size());
+      if (n > 0) {
+        received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      // End of file or an error: the device has gone.
+      vanish();
+    }
+  }
+
+ private:
+  void vanish() {
+    if (fd_ < 0) return;
+    remove_host_source(this);
+    close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_;
+  bool modem_lines_ = false;
+  std::deque<std::uint8_t> received_;
+};
+
+// Asks the driver to hand over each byte at once (USB adapters otherwise
+// hold received bytes up to 16 ms). Drivers without the setting refuse it.
+void ask_low_latency(int fd) {
+  serial_struct info{};
+  if (ioctl(fd, TIOCGSERIAL, &info) != 0) return;
+  info.flags |= ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &info);
+}
+
+}  // namespace
+
+// The port number plays no part in how the tty is driven.
+std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  ioctl(fd, TIOCEXCL);
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~CRTSCTS;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  ask_low_latency(fd);
+  return std::make_unique<tty_line>(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The serial trace: a line per byte as the UART moves it.
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pc_fixture.h"
+#include "platform/clock.h"
+
+TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
+  char path[] = "/tmp/ormek_trace_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(platform::open_trace(path));
+
+  platform::test_line& line = platform::wire_test_line(2);
+  platform::pause_ms(12);
+  platform::port_out(0x2F8, 'M');
+  line.incoming = {0x0D};
+  platform::pause_ms(1);
+  platform::wire_test_line(1);
+  platform::port_out(0x3F8, 0xE9);
+  platform::close_trace();
+
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "        12.000 COM2 PC->line 4D M\n"
+            "        12.000 COM2 line->PC 0D .\n"
+            "        13.000 COM1 PC->line E9 .\n");
+  unlink(path);
+}
+
+TEST_F(pc_test, trace_that_cannot_be_opened_is_refused) {
+  EXPECT_FALSE(platform::open_trace("/nonexistent-dir/trace"));
+  platform::wire_test_line(1);
+  platform::port_out(0x3F8, 'x');
+}
