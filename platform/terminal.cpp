@@ -1,11 +1,229 @@
-// The terminal front end (being written): for now the terminal is never taken.
+// The terminal front end on the user's tty: raw mode, the alternate
+// screen, the frame renderer's output, the key decoder's input, and the
+// terminal given back on every way out.
 #include "platform/terminal.h"
 
-namespace platform {
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
-bool take_terminal() { return false; }
-void release_terminal() {}
-bool terminal_taken() { return false; }
-void flush_terminal() {}
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/terminal_render.h"
+
+namespace platform {
+namespace {
+
+// Alternate screen, no autowrap (so the last cell never scrolls), cursor on.
+constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
+constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Written by the signal handlers, so plain globals of async-safe types.
+volatile sig_atomic_t taken = 0;
+termios saved_termios;
+int resize_pipe[2] = {-1, -1};
+
+void write_all(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+      continue;
+    }
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore_tty() {
+  write_all(STDOUT_FILENO, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+void on_fatal_signal(int number) {
+  if (taken) {
+    restore_tty();
+    taken = 0;
+  }
+  // The handler was installed with SA_RESETHAND: the default action ends us.
+  raise(number);
+}
+
+void on_resize(int) {
+  int saved_errno = errno;
+  char byte = 1;
+  if (resize_pipe[1] >= 0) (void)!::write(resize_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+struct front_end;
+front_end* active = nullptr;
+
+class terminal_input : public host_source {
+ public:
+  explicit terminal_input(key_decoder& decoder) : decoder_(decoder) {}
+  int fd() const override { return STDIN_FILENO; }
+  void on_readable() override;
+
+ private:
+  key_decoder& decoder_;
+};
+
+class resize_source : public host_source {
+ public:
+  int fd() const override { return resize_pipe[0]; }
+  void on_readable() override;
+};
+
+struct front_end {
+  frame_renderer renderer;
+  key_decoder decoder{[](int code) { push_key(code); }};
+  terminal_input input{decoder};
+  resize_source resize;
+  struct sigaction old_actions[3];
+  struct sigaction old_winch;
+  bool too_small = false;
+  std::uint64_t flushed_generation = 0;
+  bool dirty = true;
+
+  void check_size() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+      // Size unknown (some pseudo-terminals): assume it fits.
+      too_small = false;
+    } else {
+      too_small = size.ws_col < SCREEN_COLUMNS || size.ws_row < SCREEN_ROWS;
+    }
+    if (too_small) {
+      std::string notice = renderer.render_notice(size.ws_col, size.ws_row);
+      write_all(STDOUT_FILENO, notice.data(), notice.size());
+    }
+    renderer.invalidate();
+    dirty = true;
+  }
+
+  void flush() {
+    if (too_small) return;
+    if (!dirty && screen_generation() == flushed_generation) return;
+    flushed_generation = screen_generation();
+    dirty = false;
+    std::string bytes = renderer.render();
+    if (!bytes.empty()) write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+  }
+};
+
+void terminal_input::on_readable() {
+  char bytes[256];
+  ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n > 0) {
+    decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_us());
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // The terminal is gone: no key can ever come.
+  exit_program(1);
+}
+
+void resize_source::on_readable() {
+  char bytes[64];
+  while (::read(resize_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (active) {
+    active->check_size();
+    active->flush();
+  }
+}
+
+std::terminate_handler previous_terminate = nullptr;
+
+void release_then_terminate() {
+  release_terminal();
+  if (previous_terminate) previous_terminate();
+  std::abort();
+}
+
+void install_exit_guards() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(release_terminal);
+  previous_terminate = std::set_terminate(release_then_terminate);
+}
+
+}  // namespace
+
+bool take_terminal() {
+  if (taken) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;
+  if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  install_exit_guards();
+
+  termios raw = saved_termios;
+  cfmakeraw(&raw);
+  // Ctrl+C still ends the program (restoring the terminal); the other
+  // signal keys are off, so that nothing stops it with the tty raw.
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  active = new front_end();
+  taken = 1;
+
+  struct sigaction fatal {};
+  fatal.sa_handler = on_fatal_signal;
+  fatal.sa_flags = SA_RESETHAND;
+  sigemptyset(&fatal.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(SIGNALS[i], &fatal, &active->old_actions[i]);
+  struct sigaction winch {};
+  winch.sa_handler = on_resize;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &active->old_winch);
+
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  write_all(STDOUT_FILENO, TAKE_SEQUENCE, sizeof TAKE_SEQUENCE - 1);
+  add_host_source(&active->input);
+  add_host_source(&active->resize);
+  active->check_size();
+  active->flush();
+  return true;
+}
+
+void release_terminal() {
+  if (!taken) return;
+  restore_tty();
+  taken = 0;
+  if (!active) return;
+  remove_host_source(&active->input);
+  remove_host_source(&active->resize);
+  for (int i = 0; i < 3; ++i) sigaction(SIGNALS[i], &active->old_actions[i], nullptr);
+  sigaction(SIGWINCH, &active->old_winch, nullptr);
+  delete active;
+  active = nullptr;
+}
+
+bool terminal_taken() { return taken != 0; }
+
+void flush_terminal() {
+  if (taken && active) active->flush();
+}
 
 }  // namespace platform
