@@ -1,0 +1,279 @@
+// The modal dialog manager: a dialog template laid out in cells, its
+// controls drawn on the cell screen, the keyboard moving the focus, typing
+// into edit controls and pressing buttons.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/windows/dialog_template.h"
+#include "platform/windows/text_drawing.h"
+#include "platform/windows/text_windows.h"
+#include "platform/windows/windows_api.h"
+
+// A dialog or one of its controls. Positions are screen cells.
+struct window_object {
+  window_object* dialog = nullptr;  // a control's dialog; null for a dialog
+  int id = 0;
+  platform::control_class kind = platform::control_class::STATIC;
+  DWORD style = 0;
+  std::string text;
+  int left = 0, top = 0, columns = 0, rows = 0;
+  int text_row = 0;  // the row a one-line control writes its text on
+
+  // Dialogs only.
+  std::vector<std::unique_ptr<window_object>> controls;
+  DLGPROC procedure = nullptr;
+  std::size_t focus = 0;
+  bool ended = false;
+  int result = 0;
+};
+
+namespace platform {
+namespace {
+
+// The dialogs running, innermost last; handles are checked against them.
+std::vector<window_object*>& running_dialogs() {
+  static std::vector<window_object*> dialogs;
+  return dialogs;
+}
+
+bool is_window(HWND window) {
+  for (window_object* dialog : running_dialogs()) {
+    if (dialog == window) return true;
+    for (auto& control : dialog->controls)
+      if (control.get() == window) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<window_object> create_dialog(const dialog_template& layout, DLGPROC procedure) {
+  auto dialog = std::make_unique<window_object>();
+  dialog->text = layout.caption;
+  dialog->style = layout.style;
+  dialog->procedure = procedure;
+  // The frame and caption line surround the client area.
+  dialog->left = 1 + dialog_columns(layout.x);
+  dialog->top = 1 + dialog_rows(layout.y);
+  dialog->columns = dialog_columns(layout.width);
+  dialog->rows = dialog_rows(layout.height);
+  int client_left = dialog->left + 1;
+  int client_top = dialog->top + 1;
+  for (const dialog_control& item : layout.controls) {
+    auto control = std::make_unique<window_object>();
+    control->dialog = dialog.get();
+    control->id = item.id;
+    control->kind = item.kind;
+    control->style = item.style;
+    control->text = item.text;
+    control->left = client_left + dialog_columns(item.x);
+    control->top = client_top + dialog_rows(item.y);
+    control->columns = dialog_columns(item.width);
+    control->rows = std::max(1, dialog_rows(item.height));
+    // One line of text (8 units high) centred in the control's height.
+    control->text_row = client_top + dialog_rows(item.y + (item.height - 8) / 2);
+    dialog->controls.push_back(std::move(control));
+  }
+  return dialog;
+}
+
+bool takes_focus(const window_object& control) {
+  return control.kind != control_class::STATIC && (control.style & WS_TABSTOP);
+}
+
+std::size_t first_focus(const window_object& dialog) {
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i)
+    if (takes_focus(*dialog.controls[i])) return i;
+  return 0;
+}
+
+void move_focus(window_object& dialog, int step) {
+  std::size_t count = dialog.controls.size();
+  for (std::size_t tries = 0; tries < count; ++tries) {
+    dialog.focus = static_cast<std::size_t>(static_cast<int>(dialog.focus) + static_cast<int>(count) + step) % count;
+    if (takes_focus(*dialog.controls[dialog.focus])) return;
+  }
+}
+
+window_object* focused(window_object& dialog) {
+  return dialog.controls.empty() ? nullptr : dialog.controls[dialog.focus].get();
+}
+
+bool is_button(const window_object* control) { return control && control->kind == control_class::BUTTON; }
+
+// The button Enter presses: the focused one, else the default push button.
+window_object* enter_button(window_object& dialog) {
+  if (is_button(focused(dialog))) return focused(dialog);
+  for (auto& control : dialog.controls)
+    if (is_button(control.get()) && (control->style & 0x0F) == BS_DEFPUSHBUTTON) return control.get();
+  return nullptr;
+}
+
+// Without automatic scrolling an edit control holds what fits its width;
+// a border takes a cell at each end.
+int edit_capacity(const window_object& edit) {
+  return edit.style & WS_BORDER ? std::max(0, edit.columns - 2) : edit.columns;
+}
+
+int edit_text_column(const window_object& edit) { return edit.left + (edit.style & WS_BORDER ? 1 : 0); }
+
+void draw_static(const window_object& control) {
+  // Left-aligned static text wraps at blanks within its width and rows.
+  std::string rest = control.text;
+  for (int row = control.top; row < control.top + control.rows && !rest.empty(); ++row) {
+    std::size_t cut = rest.size();
+    if (cut > static_cast<std::size_t>(control.columns)) {
+      cut = rest.rfind(' ', static_cast<std::size_t>(control.columns));
+      if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(control.columns);
+    }
+    put_text(control.left, row, WIN_ATTR_CLIENT, rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  }
+}
+
+void draw_edit(const window_object& edit) {
+  int capacity = edit_capacity(edit);
+  if (edit.style & WS_BORDER) {
+    put_text(edit.left, edit.text_row, WIN_ATTR_CLIENT, "[");
+    put_text(edit.left + edit.columns - 1, edit.text_row, WIN_ATTR_CLIENT, "]");
+  }
+  int column = edit_text_column(edit);
+  fill_cells(column, edit.text_row, capacity, WIN_ATTR_EDIT);
+  put_text(column, edit.text_row, WIN_ATTR_EDIT, std::string_view(edit.text).substr(0, static_cast<std::size_t>(capacity)));
+}
+
+void draw_button(const window_object& button, std::uint8_t attr) {
+  fill_cells(button.left, button.text_row, button.columns, attr);
+  std::string_view label = std::string_view(button.text).substr(0, static_cast<std::size_t>(button.columns));
+  put_text(button.left + (button.columns - static_cast<int>(label.size())) / 2, button.text_row, attr, label);
+}
+
+void draw_dialog(window_object& dialog) {
+  int right = dialog.left + dialog.columns + 1;
+  int bottom = dialog.top + dialog.rows + 1;
+  draw_window_frame(dialog.left, dialog.top, right, bottom, WIN_ATTR_CAPTION, WIN_ATTR_CLIENT, dialog.text);
+  if (dialog.style & WS_SYSMENU) put_text(dialog.left + 1, dialog.top, WIN_ATTR_CAPTION, "[\xFE]");
+  if (dialog.style & WS_MINIMIZEBOX) put_text(right - 4, dialog.top, WIN_ATTR_CAPTION, "\x19");
+  if (dialog.style & WS_MAXIMIZEBOX) put_text(right - 2, dialog.top, WIN_ATTR_CAPTION, "\x18");
+  window_object* has_focus = focused(dialog);
+  window_object* presses = enter_button(dialog);
+  for (auto& control : dialog.controls) {
+    switch (control->kind) {
+      case control_class::STATIC: draw_static(*control); break;
+      case control_class::EDIT: draw_edit(*control); break;
+      case control_class::BUTTON:
+        draw_button(*control, control.get() == has_focus ? WIN_ATTR_BUTTON_FOCUS
+                              : control.get() == presses ? WIN_ATTR_BUTTON_DEFAULT
+                                                         : WIN_ATTR_BUTTON);
+        break;
+    }
+  }
+  if (!has_focus) return;
+  if (has_focus->kind == control_class::EDIT) {
+    int typed = std::min(static_cast<int>(has_focus->text.size()), edit_capacity(*has_focus));
+    place_cursor(edit_text_column(*has_focus) + typed, has_focus->text_row);
+  } else {
+    place_cursor(has_focus->left, has_focus->text_row);
+  }
+}
+
+BOOL send(window_object& dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  return dialog.procedure(&dialog, message, wparam, lparam);
+}
+
+void type_into(window_object& edit, int key) {
+  if (key == 8) {
+    if (!edit.text.empty()) edit.text.pop_back();
+  } else if (key >= 32 && key != 127) {
+    if (static_cast<int>(edit.text.size()) < edit_capacity(edit))
+      edit.text += static_cast<char>(key);
+    else
+      write_char(7);
+  }
+}
+
+void handle_key(window_object& dialog, int key) {
+  window_object* has_focus = focused(dialog);
+  if (key == 0) {
+    int scan = read_key();
+    if (scan == SCAN_SHIFT_TAB) {
+      move_focus(dialog, -1);
+    } else if (scan == SCAN_ALT_F4) {
+      // Left to the default handling, the close command becomes Cancel.
+      if (!send(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) && !dialog.ended) send(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  } else if (key == 9) {
+    move_focus(dialog, 1);
+  } else if (key == 13) {
+    window_object* button = enter_button(dialog);
+    send(dialog, WM_COMMAND, button ? static_cast<WPARAM>(button->id) : IDOK, 0);
+  } else if (key == 27) {
+    send(dialog, WM_COMMAND, IDCANCEL, 0);
+  } else if (key == ' ' && is_button(has_focus)) {
+    send(dialog, WM_COMMAND, static_cast<WPARAM>(has_focus->id), 0);
+  } else if (has_focus && has_focus->kind == control_class::EDIT) {
+    type_into(*has_focus, key);
+  }
+}
+
+// Keeps the running dialog registered while it runs, also when a test's
+// scripted keyboard runs dry and unwinds it.
+struct running_dialog {
+  explicit running_dialog(window_object* dialog) { running_dialogs().push_back(dialog); }
+  ~running_dialog() { running_dialogs().pop_back(); }
+  running_dialog(const running_dialog&) = delete;
+  running_dialog& operator=(const running_dialog&) = delete;
+};
+
+}  // namespace
+}  // namespace platform
+
+int DialogBox(HINSTANCE, LPCSTR template_name, HWND, DLGPROC procedure) {
+  using namespace platform;
+  const dialog_template* layout = template_name ? find_dialog_template(template_name) : nullptr;
+  if (!layout || !procedure) return -1;
+  std::unique_ptr<window_object> dialog = create_dialog(*layout, procedure);
+  running_dialog running{dialog.get()};
+  for (int row = 1; row <= SCREEN_ROWS; ++row) fill_cells(1, row, SCREEN_COLUMNS, WIN_ATTR_DESKTOP);
+  dialog->focus = first_focus(*dialog);
+  send(*dialog, WM_INITDIALOG, 0, 0);
+  while (!dialog->ended) {
+    draw_dialog(*dialog);
+    handle_key(*dialog, read_key());
+  }
+  return dialog->result;
+}
+
+BOOL EndDialog(HWND dialog, int result) {
+  if (!platform::is_window(dialog) || dialog->dialog) return FALSE;
+  dialog->ended = true;
+  dialog->result = result;
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  if (!platform::is_window(dialog) || dialog->dialog) return nullptr;
+  for (auto& control : dialog->controls)
+    if (control->id == id) return control.get();
+  return nullptr;
+}
+
+int GetWindowText(HWND window, LPSTR buffer, int max_count) {
+  if (!buffer || max_count <= 0) return 0;
+  if (!platform::is_window(window)) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::size_t count = std::min(window->text.size(), static_cast<std::size_t>(max_count - 1));
+  std::memcpy(buffer, window->text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<int>(count);
+}
+
+void SetWindowText(HWND window, LPCSTR text) {
+  if (platform::is_window(window)) window->text = text ? text : "";
+}
