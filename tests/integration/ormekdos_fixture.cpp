@@ -1,0 +1,91 @@
+#include "ormekdos_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "buffer/prog_buffer.h"
+#include "console/main_loop.h"
+#include "link/module.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/serial_line.h"
+#include "screen/screen_kit.h"
+#include "simulator/sim_line.h"
+
+namespace integration {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void reset_everything() {
+  reset_module_state();
+  platform::reset_machine();
+  platform::reset_pc();
+  platform::reset_console();
+  platform::reset_keyboard();
+  platform::reset_drives();
+  reset_screen_kit();
+  reset_prog_buffer();
+  reset_main_loop();
+}
+
+}  // namespace
+
+void ormekdos_fixture::SetUp() {
+  reset_everything();
+  std::string pattern = (fs::temp_directory_path() / "ormekdos-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  folder = pattern;
+  fs::copy_file(ORMEK_HELP_FILE, fs::path(folder) / "ORMEKDOS.HLP");
+  previous_folder_ = fs::current_path().string();
+  fs::current_path(folder);
+}
+
+void ormekdos_fixture::TearDown() {
+  reset_everything();
+  fs::current_path(previous_folder_);
+  fs::remove_all(folder);
+}
+
+sim::module& ormekdos_fixture::wire_module(const std::string& options) {
+  std::string error;
+  auto line = sim::make_line(options, error);
+  EXPECT_NE(line, nullptr) << error;
+  module = sim::module_of(line.get());
+  platform::wire_port(1, std::move(line));
+  return *module;
+}
+
+void ormekdos_fixture::at_key_wait(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+int ormekdos_fixture::run_program() {
+  platform::set_key_wait_hook([this] {
+    if (steps_.empty()) return;
+    std::function<void()> step = std::move(steps_.front());
+    steps_.pop_front();
+    step();
+  });
+  int code = -1;
+  try {
+    code = ormekdos_main();
+  } catch (const platform::keyboard_exhausted&) {
+    ADD_FAILURE() << "the program waited for a key and no step was left";
+  }
+  EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps not reached";
+  platform::set_key_wait_hook(nullptr);
+  return code;
+}
+
+std::string ormekdos_fixture::row(int y) {
+  std::string text = platform::screen_row(y);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::vector<std::string> ormekdos_fixture::commands() const { return module->command_log(); }
+
+}  // namespace integration
