@@ -14,8 +14,11 @@ class serial_line {
   virtual ~serial_line() = default;
   // The transmitter hands each byte over at once; the line paces it.
   virtual void send(std::uint8_t byte) = 0;
-  // Called when the divisor latch closes and the speed or format changed.
+  // Called when the divisor latch closes (or the line control register is
+  // written with the latch closed) and the speed or format changed, and
+  // once when the line is wired.
   virtual void set_format(std::uint32_t baud, std::uint8_t line_control) = 0;
+  // Called when DTR or RTS change, and once when the line is wired.
   virtual void set_modem_lines(bool dtr, bool rts) = 0;
   virtual bool cts() const = 0;
   // The next received byte whose time has come, taken off the line.

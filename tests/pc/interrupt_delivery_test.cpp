@@ -14,11 +14,13 @@ std::vector<int> taken;
 int depth = 0;
 int deepest = 0;
 bool send_eoi = true;
+bool entered_with_flag_set = false;
 
 void handle(int vector, std::uint16_t base) {
   ++depth;
   deepest = std::max(deepest, depth);
   taken.push_back(vector);
+  entered_with_flag_set |= platform::interrupts_enabled();
   // The handler's own port calls must not let another interrupt in.
   port_in(base + 2);
   port_in(base);
@@ -36,6 +38,7 @@ class interrupt_test : public pc_test {
     taken.clear();
     depth = deepest = 0;
     send_eoi = true;
+    entered_with_flag_set = false;
     platform::set_vector(0x0B, irq3_handler);
     platform::set_vector(0x0C, irq4_handler);
   }
@@ -92,6 +95,7 @@ TEST_F(interrupt_test, handler_runs_with_the_flag_clear_and_is_never_nested) {
   ready_port(2).incoming = {4, 5, 6};
   for (int i = 0; i < 10; ++i) platform::service();
   EXPECT_EQ(deepest, 1);
+  EXPECT_FALSE(entered_with_flag_set);
   EXPECT_EQ(taken.size(), 6u);
   EXPECT_TRUE(platform::interrupts_enabled());
 }
