@@ -1,0 +1,95 @@
+// A temporary world for the installer: a package folder as the current
+// directory, a folder mapped as drive C:, a fresh screen and keyboard.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "install/install_engine.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+namespace fs = std::filesystem;
+
+class install_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/install_test_XXXXXX";
+    root = mkdtemp(pattern);
+    package = root / "package";
+    drive_c = root / "c";
+    fs::create_directories(package);
+    fs::create_directories(drive_c);
+    old_cwd = fs::current_path();
+    fs::current_path(package);
+    platform::map_drive('C', drive_c.string());
+    reset_install_engine();
+    platform::reset_console();
+    platform::reset_keyboard();
+  }
+
+  void TearDown() override {
+    platform::reset_keyboard();
+    fs::current_path(old_cwd);
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+  }
+
+  static void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Writes every package file with a content of its own.
+  void write_package() {
+    for (const char* name : INSTALL_FILES) write_file(package / name, std::string("contents of ") + name);
+  }
+
+  static std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::string screen_text() {
+    std::string text;
+    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) text += platform::screen_row(row) + "\n";
+    return text;
+  }
+
+  // Each time the program waits for a key: the screen is recorded, then the
+  // next answer is queued. With no answer left the keyboard runs dry.
+  void answer_with(std::vector<std::string> answers) {
+    pending = std::move(answers);
+    next_answer = 0;
+    screens.clear();
+    platform::set_key_wait_hook([this] {
+      screens.push_back(screen_text());
+      if (next_answer < pending.size()) platform::script_keys(pending[next_answer++]);
+    });
+  }
+
+  fs::path root, package, drive_c, old_cwd;
+  std::vector<std::string> pending;
+  std::size_t next_answer = 0;
+  std::vector<std::string> screens;  // the screen at each wait for a key
+};
+
+// Extended keys in a scripted answer: 0 then the scan code.
+inline std::string extended(std::uint8_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
