@@ -1,0 +1,70 @@
+// Option texts of "sim:" and of the qx3sim arguments.
+#include <gtest/gtest.h>
+
+#include "simulator/sim_options.h"
+
+namespace {
+
+TEST(SimOptions, DefaultsAndValues) {
+  std::string error;
+  auto defaults = sim::parse_options("", error);
+  ASSERT_TRUE(defaults) << error;
+  EXPECT_EQ(defaults->type, 27256);
+  EXPECT_EQ(defaults->version_code, 768);
+  EXPECT_EQ(defaults->pace, sim::pace_mode::LINE);
+  EXPECT_EQ(defaults->fault.mach_erases, 1);
+
+  auto set = sim::parse_options(
+      "type=2764,version=2.99609375,source=s.bin,dest=d.bin,mach=m.bin,pace=fast,"
+      "silent_after=12,bad_ack=second,bad_sum=1,type_reply=6,dest_never_blank=1,"
+      "mach_erases=4,delay=300",
+      error);
+  ASSERT_TRUE(set) << error;
+  EXPECT_EQ(set->type, 2764);
+  EXPECT_EQ(set->version_code, 767);
+  EXPECT_EQ(set->source, "s.bin");
+  EXPECT_EQ(set->dest, "d.bin");
+  EXPECT_EQ(set->mach, "m.bin");
+  EXPECT_EQ(set->pace, sim::pace_mode::FAST);
+  EXPECT_EQ(set->fault.silent_after, 12u);
+  EXPECT_FALSE(set->fault.bad_ack_first);
+  EXPECT_TRUE(set->fault.bad_ack_second);
+  EXPECT_TRUE(set->fault.bad_sum);
+  EXPECT_EQ(set->fault.type_reply, '6');
+  EXPECT_TRUE(set->fault.dest_never_blank);
+  EXPECT_EQ(set->fault.mach_erases, 4);
+  EXPECT_EQ(set->fault.reply_delay_ms, 300u);
+
+  auto negative = sim::parse_options("version=-1", error);
+  ASSERT_TRUE(negative) << error;
+  EXPECT_EQ(negative->version_code, -256);
+}
+
+TEST(SimOptions, BadOptionsAreRefusedWithTheirName) {
+  struct row {
+    const char* text;
+    const char* message_part;
+  };
+  const row rows[] = {
+      {"type=2716", "type=2716: expected 2764, 27128 or 27256"},
+      {"version=three", "version=three"},
+      {"version=200", "version=200"},
+      {"pace=slow", "pace=slow: expected line or fast"},
+      {"silent_after=-1", "silent_after=-1"},
+      {"bad_ack=third", "bad_ack=third"},
+      {"bad_sum=maybe", "bad_sum=maybe"},
+      {"type_reply=ab", "type_reply=ab"},
+      {"mach_erases=x", "mach_erases=x"},
+      {"delay=1.5", "delay=1.5"},
+      {"source=", "source=: expected a file name"},
+      {"colour=red", "unknown simulator option \"colour\""},
+      {"type=2764,fast", "\"fast\": expected key=value"},
+  };
+  for (const auto& r : rows) {
+    std::string error;
+    EXPECT_FALSE(sim::parse_options(r.text, error)) << r.text;
+    EXPECT_NE(error.find(r.message_part), std::string::npos) << r.text << " gave: " << error;
+  }
+}
+
+}  // namespace
