@@ -3,6 +3,7 @@
 
 namespace platform {
 
+// The command port reads as the in-service register.
 std::uint8_t pic::read(std::uint16_t port) const { return port == MASK_PORT ? mask_ : in_service_; }
 
 void pic::write(std::uint16_t port, std::uint8_t value) {

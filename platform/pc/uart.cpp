@@ -67,8 +67,9 @@ void uart::write(int offset, std::uint8_t value) {
         divisor_ = (divisor_ & 0xFF00) | value;
         return;
       }
+      if (!line_) return;
       trace_byte(com_, trace_direction::TO_LINE, value);
-      if (line_) line_->send(value);
+      line_->send(value);
       return;
     case UART_IER:
       if (dlab)

@@ -20,6 +20,7 @@ TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
   platform::port_out(0x2F8, 'M');
   line.incoming = {0x0D};
   platform::pause_ms(1);
+  platform::port_out(0x3F8, 'x');  // COM1 is wired to nothing yet
   platform::wire_test_line(1);
   platform::port_out(0x3F8, 0xE9);
   platform::close_trace();

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc/tty_line.h"
-#include "pty_pair.h"
+#include "tests/pc/pty_pair.h"
 #include "serial_fixture.h"
 
 using namespace std::string_literals;
