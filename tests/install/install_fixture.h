@@ -20,6 +20,30 @@
 
 namespace fs = std::filesystem;
 
+// The cell screen at one moment.
+struct screen_shot {
+  std::vector<platform::cell> cells;
+
+  screen_shot() {
+    for (int y = 1; y <= platform::SCREEN_ROWS; ++y)
+      for (int x = 1; x <= platform::SCREEN_COLUMNS; ++x) cells.push_back(platform::screen_cell(x, y));
+  }
+  const platform::cell& at(int x, int y) const {
+    return cells[static_cast<std::size_t>((y - 1) * platform::SCREEN_COLUMNS + (x - 1))];
+  }
+  std::string text(int x, int y, int count) const {
+    std::string t;
+    for (int i = 0; i < count; ++i) t += static_cast<char>(at(x + i, y).ch);
+    return t;
+  }
+  int attr(int x, int y) const { return at(x, y).attr; }
+  bool shows(const std::string& wanted) const {
+    for (int y = 1; y <= platform::SCREEN_ROWS; ++y)
+      if (text(1, y, platform::SCREEN_COLUMNS).find(wanted) != std::string::npos) return true;
+    return false;
+  }
+};
+
 class install_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,12 +91,6 @@ class install_fixture : public ::testing::Test {
     return names;
   }
 
-  static std::string screen_text() {
-    std::string text;
-    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) text += platform::screen_row(row) + "\n";
-    return text;
-  }
-
   // Each time the program waits for a key: the screen is recorded, then the
   // next answer is queued. With no answer left the keyboard runs dry.
   void answer_with(std::vector<std::string> answers) {
@@ -80,7 +98,7 @@ class install_fixture : public ::testing::Test {
     next_answer = 0;
     screens.clear();
     platform::set_key_wait_hook([this] {
-      screens.push_back(screen_text());
+      screens.emplace_back();
       if (next_answer < pending.size()) platform::script_keys(pending[next_answer++]);
     });
   }
@@ -88,7 +106,7 @@ class install_fixture : public ::testing::Test {
   fs::path root, package, drive_c, old_cwd;
   std::vector<std::string> pending;
   std::size_t next_answer = 0;
-  std::vector<std::string> screens;  // the screen at each wait for a key
+  std::vector<screen_shot> screens;  // the screen at each wait for a key
 };
 
 // Extended keys in a scripted answer: 0 then the scan code.
