@@ -1,0 +1,172 @@
+// The device operations against the simulated module on COM1, on the
+// virtual clock: a tap on the line records both directions with their
+// times and watches the screen, and a key-wait hook answers every error
+// frame, keeping what it showed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/prog_buffer.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/serial_line.h"
+#include "screen/screen_kit.h"
+#include "serial/serial.h"
+#include "simulator/module.h"
+#include "simulator/sim_line.h"
+
+namespace device_test {
+
+using strings = std::vector<std::string>;
+
+struct timed {
+  std::uint8_t byte;
+  std::uint32_t ms;
+};
+
+// What the user sees on the status frame: the title on its top border and
+// the message line, each with the frame's blanks trimmed.
+inline std::string status_title() {
+  std::string title;
+  for (int x = 1; x <= platform::SCREEN_COLUMNS; ++x) {
+    const platform::cell& c = platform::screen_cell(x, 22);
+    if (c.attr == ATTR_TITLE) title += static_cast<char>(c.ch);
+  }
+  return title;
+}
+
+inline std::string message_line() {
+  std::string row = platform::screen_row(23).substr(1, BAR_WIDTH);
+  const auto end = row.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : row.substr(0, end + 1);
+}
+
+// Forwards to the simulator's line, recording what passes and watching
+// the screen whenever the machine services the line.
+class tap_line : public platform::serial_line {
+ public:
+  explicit tap_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
+
+  std::vector<timed> sent;
+  std::vector<timed> received;
+  bool watching = true;
+  strings titles;           // distinct titles in the order shown
+  std::vector<int> bar;     // distinct bar lengths in the order shown
+
+  void watch() {
+    if (!watching) return;
+    const std::string title = status_title();
+    if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
+    const int cells = screen_kit.bar_cells;
+    if (bar.empty() || bar.back() != cells) bar.push_back(cells);
+  }
+
+  void send(std::uint8_t byte) override {
+    watch();
+    sent.push_back({byte, platform::millis()});
+    inner_->send(byte);
+  }
+  void set_format(std::uint32_t baud, std::uint8_t line_control) override {
+    inner_->set_format(baud, line_control);
+  }
+  void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
+  bool cts() const override { return inner_->cts(); }
+  std::optional<std::uint8_t> receive() override {
+    watch();
+    std::optional<std::uint8_t> b = inner_->receive();
+    if (b) received.push_back({*b, platform::millis()});
+    return b;
+  }
+
+ private:
+  std::unique_ptr<platform::serial_line> inner_;
+};
+
+class device_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override { start("type=2764,pace=fast"); }
+  void TearDown() override { stop(); }
+
+  // A fresh machine with a module built from the option text.
+  void start(const std::string& options) {
+    stop();
+    platform::use_virtual_clock();
+    reset_prog_buffer();
+    platform::reset_console();
+    platform::reset_keyboard();
+    reset_screen_kit();
+    std::string error;
+    std::unique_ptr<platform::serial_line> line = sim::make_line(options, error);
+    ASSERT_TRUE(line) << error;
+    sim = sim::module_of(line.get());
+    ASSERT_TRUE(sim);
+    auto owned = std::make_unique<tap_line>(std::move(line));
+    tap = owned.get();
+    platform::wire_port(1, std::move(owned));
+    link_port = new serial(1, 9600, 0, 8, 1);
+    errors.clear();
+    platform::set_key_wait_hook([this] {
+      errors.push_back(message_line());
+      // A run that shows error frames without end fails instead of hanging.
+      if (errors.size() < 50) platform::script_keys(" ");
+    });
+  }
+
+  void stop() {
+    reset_module_state();
+    platform::reset_machine();
+    platform::reset_pc();
+    platform::reset_keyboard();
+    sim = nullptr;
+    tap = nullptr;
+  }
+
+  const strings& log() { return sim->command_log(); }
+
+  // Image bytes 0..n-1 as the source or destination chip holds them.
+  static std::vector<std::uint8_t> image(int n) {
+    return std::vector<std::uint8_t>(prog_buffer, prog_buffer + n);
+  }
+
+  sim::module* sim = nullptr;
+  tap_line* tap = nullptr;
+  strings errors;  // the message of each error frame, in order
+};
+
+// "N" copies of text, for command logs.
+inline strings repeat(const std::string& text, int n) { return strings(n, text); }
+
+inline strings operator+(strings a, const strings& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A pattern with sums far beyond one byte and no two blocks alike.
+inline std::vector<std::uint8_t> pattern(int n, int seed) {
+  std::vector<std::uint8_t> bytes(n);
+  for (int i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + (i >> 8) * 13 + seed) & 0xFF);
+  return bytes;
+}
+
+inline std::uint16_t sum16(const std::vector<std::uint8_t>& bytes) {
+  std::uint16_t s = 0;
+  for (std::uint8_t b : bytes) s = static_cast<std::uint16_t>(s + b);
+  return s;
+}
+
+inline std::string hex2(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", v & 0xFF);
+  return text;
+}
+
+}  // namespace device_test

@@ -1,0 +1,131 @@
+// A module that falls silent: wherever it stops, the running operation
+// ends in link_timeout about five seconds after the last byte, never later
+// and never by hanging or crashing.
+#include <algorithm>
+#include <cstring>
+
+#include "device/eprom_ops.h"
+#include "device/mach_ops.h"
+#include "device_fixture.h"
+
+namespace device_test {
+namespace {
+
+struct operation {
+  const char* name;
+  op_result (*run)();
+  // The longest the operation itself waits between a byte received and
+  // the next wait for a byte: the pause before a command, or the copy wait.
+  std::uint32_t own_wait_ms;
+  bool verifies_only = false;
+};
+
+const operation OPERATIONS[] = {
+    {"read_source_eprom", read_source_eprom, 10},
+    {"read_destination_eprom", read_destination_eprom, 10},
+    {"blank_check_eprom", blank_check_eprom, 10},
+    {"verify_eprom", verify_eprom, 10, true},
+    {"program_eprom", program_eprom, 10},
+    {"copy_eprom", copy_eprom, 10},
+    {"verify_eprom_copy", verify_eprom_copy, 10},
+    {"auto_eprom", auto_eprom, 10},
+    {"read_mach", read_mach, 10},
+    {"blank_check_mach", blank_check_mach, 10},
+    {"erase_mach", erase_mach, 10},
+    {"verify_mach", verify_mach, 10, true},
+    {"program_mach", program_mach, 10},
+    {"verify_mach_copy", verify_mach_copy, 10},
+    {"copy_mach_from_eprom", copy_mach_from_eprom, COPY_WAIT_MS + 10},
+    {"protect_mach", protect_mach, 10},
+    {"auto_mach", auto_mach, 10},
+};
+
+class silent_module : public device_fixture {
+ protected:
+  // Blank chips, an image and a fuse map that program cleanly, so that
+  // every operation reads every byte on a healthy module; the verifications
+  // find chips that already hold what the buffer holds.
+  void prepare(const std::string& options, bool chips_hold_buffer) {
+    start(options);
+    tap->watching = false;
+    clear_prog_buffer();
+    for (int i = 0; i < 4096; ++i) prog_buffer[i] = static_cast<std::uint8_t>(i * 3);
+    for (int r = 0; r < FUSE_ROWS; ++r) {
+      for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r ^ c) & 0x0F);
+    }
+    buffer_kind = BUFFER_MACH;
+    if (!chips_hold_buffer) return;
+    sim->destination() = image(8192);
+    for (int r = 0; r < FUSE_ROWS; ++r) {
+      for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_map[r][c];
+    }
+  }
+};
+
+TEST_F(silent_module, every_operation_ends_in_the_time_out_wherever_the_module_stops) {
+  for (const operation& op : OPERATIONS) {
+    SCOPED_TRACE(op.name);
+    prepare("type=2764,pace=fast", op.verifies_only);
+    ASSERT_NO_THROW(op.run());
+    const std::size_t total = tap->received.size();
+    ASSERT_GT(total, 0u);
+
+    // Every early stop point, then points spread over the whole run, and
+    // the very last byte.
+    std::vector<std::size_t> stops;
+    for (std::size_t n = 0; n < std::min<std::size_t>(total, 24); ++n) stops.push_back(n);
+    for (std::size_t n = 24; n < total; n += std::max<std::size_t>(1, total / 40)) stops.push_back(n);
+    stops.push_back(total - 1);
+
+    for (std::size_t n : stops) {
+      prepare("type=2764,pace=fast,silent_after=" + std::to_string(n), op.verifies_only);
+      const std::uint32_t began = platform::millis();
+      bool timed_out = false;
+      try {
+        op.run();
+      } catch (const link_timeout&) {
+        timed_out = true;
+      }
+      ASSERT_TRUE(timed_out) << "silent after " << n << " bytes";
+      ASSERT_EQ(tap->received.size(), n);
+      const std::uint32_t last = n == 0 ? began : tap->received.back().ms;
+      const std::uint32_t waited = platform::millis() - last;
+      EXPECT_GT(waited, LINK_TIMEOUT_MS) << "silent after " << n << " bytes";
+      EXPECT_LE(waited, LINK_TIMEOUT_MS + op.own_wait_ms + 2) << "silent after " << n << " bytes";
+    }
+  }
+}
+
+TEST_F(silent_module, a_failed_test_answer_cut_short_runs_into_the_time_out) {
+  struct row {
+    const char* name;
+    op_result (*run)();
+    void (*make_it_fail)(sim::module&);
+  };
+  const row rows[] = {
+      {"blank_check_eprom", blank_check_eprom, [](sim::module& m) { m.destination()[0x10] = 0; }},
+      {"verify_eprom_copy", verify_eprom_copy, [](sim::module& m) { m.source()[0x10] = 0; }},
+      {"blank_check_mach", blank_check_mach, [](sim::module& m) { m.mach_fuses()[2][3] = 0; }},
+      {"verify_mach_copy", verify_mach_copy, [](sim::module&) {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    prepare("type=2764,pace=fast", false);
+    r.make_it_fail(*sim);
+    ASSERT_EQ(r.run(), OP_DEVICE_FAILED);
+    // 'B' and its five bytes end the exchange.
+    const std::size_t total = tap->received.size();
+    ASSERT_EQ(tap->received[total - 6].byte, 'B');
+
+    for (std::size_t after_b = 0; after_b < 5; ++after_b) {
+      prepare("type=2764,pace=fast,silent_after=" + std::to_string(total - 5 + after_b), false);
+      r.make_it_fail(*sim);
+      EXPECT_THROW(r.run(), link_timeout) << after_b << " bytes after 'B'";
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(message_line().find("ECHEC"), std::string::npos) << "the failure text came too early";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace device_test
