@@ -1,0 +1,120 @@
+// The module as an in-process serial line on the virtual clock: bytes cross
+// the line in 10 bits each way, and a wait jumps straight to the next byte.
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "platform/scheduler.h"
+#include "simulator/module.h"
+#include "simulator/sim_line.h"
+#include "tests/simulator/sim_test_support.h"
+
+namespace {
+
+struct received {
+  std::string bytes;
+  std::vector<platform::micros> times;
+};
+
+// Takes bytes off the line, waiting event to event, until count have come
+// or nothing more is scheduled.
+received receive_bytes(platform::serial_line& line, std::size_t count) {
+  received r;
+  while (r.bytes.size() < count) {
+    if (auto b = line.receive()) {
+      r.bytes += static_cast<char>(*b);
+      r.times.push_back(platform::now_us());
+      continue;
+    }
+    auto next = platform::next_event_time();
+    if (!next) break;
+    platform::wait_until(std::max(*next, platform::now_us()), false);
+  }
+  return r;
+}
+
+std::unique_ptr<platform::serial_line> line_with(const char* options) {
+  std::string error;
+  auto line = sim::make_line(options, error);
+  if (!line) throw std::runtime_error(error);
+  return line;
+}
+
+class SimLine : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::reset_machine(); }
+  void TearDown() override { platform::reset_machine(); }
+};
+
+TEST_F(SimLine, BytesCrossTheLineAtTheUartRate) {
+  auto line = line_with("");
+  line->send('H');
+  line->send('r');
+  received r = receive_bytes(*line, 11);
+  EXPECT_EQ(r.bytes, "HrORMEK SYS");
+  ASSERT_EQ(r.times.size(), 11u);
+  // 'H' arrives after 1041 us, its echo 1041 us later; 'r' is queued behind.
+  EXPECT_EQ(r.times[0], 2082u);
+  EXPECT_EQ(r.times[1], 3123u);
+  EXPECT_EQ(r.times[10], 3123u + 9 * 1041);
+
+  line->set_format(19200, 0x03);
+  platform::micros sent = platform::now_us();
+  line->send('Q');
+  r = receive_bytes(*line, 1);
+  EXPECT_EQ(r.times.at(0), sent + 2 * 520);
+}
+
+TEST_F(SimLine, NothingIsReceivableBeforeItsTime) {
+  auto line = line_with("");
+  line->send('Q');
+  EXPECT_FALSE(line->receive());
+  platform::wait_until(2081, false);
+  EXPECT_FALSE(line->receive());
+  platform::wait_until(2082, false);
+  EXPECT_EQ(line->receive(), 'Q');
+}
+
+TEST_F(SimLine, FullEpromReadTakesAbout34VirtualSeconds) {
+  auto line = line_with("");
+  for (std::uint8_t b : {0x58, 0x72, 0x80, 0x00}) line->send(b);  // "Xr", 32768
+  received r = receive_bytes(*line, 4 + 32768 + 3);
+  ASSERT_EQ(r.bytes.size(), 4u + 32768u + 3u);
+  EXPECT_EQ(r.bytes.substr(r.bytes.size() - 2), "OK");
+  EXPECT_GT(platform::now_us(), 34'000'000u);
+  EXPECT_LT(platform::now_us(), 34'400'000u);
+}
+
+TEST_F(SimLine, FastPaceHasNoLineDelay) {
+  auto line = line_with("pace=fast");
+  line->send('Z');
+  line->send('i');
+  received r = receive_bytes(*line, 4);
+  EXPECT_EQ(r.bytes, "ZiOK");
+  EXPECT_EQ(platform::now_us(), 0u);
+}
+
+TEST_F(SimLine, ModuleBehindTheLineAndBadOptions) {
+  auto line = line_with("type=2764");
+  sim::module* m = sim::module_of(line.get());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->eprom_size(), 8192);
+  line->send('I');
+  receive_bytes(*line, 4);
+  EXPECT_EQ(m->command_log(), std::vector<std::string>{"I"});
+  EXPECT_TRUE(line->cts());
+
+  std::string error;
+  EXPECT_EQ(sim::make_line("type=1", error), nullptr);
+  EXPECT_NE(error.find("type=1"), std::string::npos);
+}
+
+TEST_F(SimLine, DestroyedLineLeavesHarmlessEvents) {
+  auto line = line_with("");
+  line->send('H');
+  line->send('r');
+  line.reset();
+  platform::wait_until(1'000'000, false);
+  EXPECT_FALSE(platform::next_event_time());
+}
+
+}  // namespace
