@@ -1,0 +1,113 @@
+// The qx3sim tool on a pseudo-terminal, on the real clock: a client that
+// opens the printed path gets the identification, and the log records it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct child {
+  pid_t pid = -1;
+  int out = -1;  // its stdout
+  int err = -1;  // its stderr
+};
+
+child start_qx3sim(const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv{const_cast<char*>(QX3SIM_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QX3SIM_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Reads from fd until the text ends with until, or 3 s have passed.
+std::string read_until(int fd, const std::string& until) {
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (text.size() < until.size() || text.compare(text.size() - until.size(), until.size(), until) != 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+int wait_exit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Qx3sim, AnswersHrOnItsPseudoTerminalUntilTerminated) {
+  std::string log = (std::filesystem::temp_directory_path() /
+                     ("qx3sim_log_" + std::to_string(getpid()))).string();
+  std::filesystem::remove(log);
+  child sim = start_qx3sim({"type=2764", "--log", log});
+  ASSERT_GT(sim.pid, 0);
+  std::string path = read_until(sim.out, "\n");
+  ASSERT_FALSE(path.empty());
+  path.pop_back();
+
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0) << path;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  ASSERT_EQ(write(fd, "Hr", 2), 2);
+  EXPECT_EQ(read_until(fd, "ORMEK SYS"), "HrORMEK SYS");
+  ASSERT_EQ(write(fd, "I", 1), 1);
+  EXPECT_EQ(read_until(fd, "OK"), "I3OK");
+  close(fd);
+
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  std::ifstream file(log);
+  std::string logged{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(logged, "Hr\nI\n");
+  std::filesystem::remove(log);
+  close(sim.out);
+  close(sim.err);
+}
+
+TEST(Qx3sim, RefusesABadOption) {
+  child sim = start_qx3sim({"pace=slow"});
+  ASSERT_GT(sim.pid, 0);
+  std::string message = read_until(sim.err, "options\n");
+  EXPECT_EQ(wait_exit(sim.pid), 2);
+  EXPECT_NE(message.find("pace=slow: expected line or fast"), std::string::npos) << message;
+  close(sim.out);
+  close(sim.err);
+}
+
+}  // namespace
