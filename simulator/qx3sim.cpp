@@ -159,7 +159,6 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
   std::size_t logged = 0;
   std::string reported_error;
   while (!stop_requested) {
-    if (std::uint32_t rate = line_rate(line.fd); rate != 0 && rate != m.baud()) m.set_baud(rate);
     // A byte already due waits for the line to take it (POLLOUT); a later
     // one sets the time-out.
     timespec wait{};
@@ -182,9 +181,15 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
       std::perror("qx3sim: poll");
       return 1;
     }
+    // The client may have changed the line's speed since the last turn.
+    if (std::uint32_t rate = line_rate(line.fd); rate != 0 && rate != m.baud()) m.set_baud(rate);
     if (p.revents & POLLIN) {
       std::uint8_t buffer[512];
       ssize_t n = read(line.fd, buffer, sizeof buffer);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        std::cerr << "qx3sim: the line " << line.path << " hung up\n";
+        return 1;
+      }
       platform::micros now = now_us();
       for (ssize_t i = 0; i < n; ++i) m.receive(buffer[i], now);
     } else if (p.revents & (POLLHUP | POLLERR)) {
