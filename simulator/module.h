@@ -26,6 +26,11 @@
 // - "Zb": fuses against 0x0F. "Zc": programs the MACH from the source EPROM
 //   in the converted layout, "OK". "Zv": fuses against the source EPROM's
 //   converted layout. Both tests: 'G', or 'B' and five bytes.
+//   A source without that layout (header, two zero bytes, "P" at 8834) is
+//   not copied; "Zc" still answers "OK". The protection flag "2" at 8835
+//   sets read protection after the copy.
+// - EPROM addresses wrap at the end of the chip; "Yb" and "Yv" look at no
+//   more than the chip holds.
 // - Words are high byte first. A sum is the low 8 bits of the sum of the
 //   data bytes. 'G' and 'B' are followed by no "OK".
 // - A command whose next byte does not arrive within 1000 ms of the one
