@@ -42,7 +42,8 @@ constexpr std::uint8_t BLUE_BACKGROUND = 0x10;
 }  // namespace
 
 void draw_main_screen() {
-  platform::set_attribute((platform::current_attribute() & ~BACKGROUND_BITS) | BLUE_BACKGROUND);
+  platform::set_attribute(
+      static_cast<std::uint8_t>((platform::current_attribute() & ~BACKGROUND_BITS) | BLUE_BACKGROUND));
   platform::clear_window();
 
   char title[TITLE_BUFFER];
