@@ -80,7 +80,7 @@ std::string short_form(const std::vector<std::uint8_t>& command) {
   return text;
 }
 
-reply link_command(module_state& s, const std::vector<std::uint8_t>& command) {
+reply basic_command(module_state& s, const std::vector<std::uint8_t>& command) {
   reply r;
   std::string_view text = as_text(command);
   r.log = std::string(text);
@@ -108,7 +108,7 @@ reply link_command(module_state& s, const std::vector<std::uint8_t>& command) {
 reply run_command(module_state& s, const std::vector<std::uint8_t>& command) {
   if (command[0] == 'X' || command[0] == 'Y') return eprom_command(s, command);
   if (command[0] == 'Z') return mach_command(s, command);
-  return link_command(s, command);
+  return basic_command(s, command);
 }
 
 }  // namespace
