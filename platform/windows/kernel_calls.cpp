@@ -107,6 +107,9 @@ UINT WinExec(LPCSTR command_line, UINT) {
     ::close(pipe_fds[0]);
     pid_t program = ::fork();
     if (program == 0) {
+      // A session of its own: the program outlives the installer and its
+      // terminal's hang-up.
+      ::setsid();
       ::execv(path.c_str(), argv.data());
       platform::report_errno(pipe_fds[1]);
       ::_exit(127);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/install_engine.h"
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 // The cell screen at one moment.
 struct screen_shot {
   std::vector<platform::cell> cells;
+  int cursor_x = platform::screen_cursor_column();
+  int cursor_y = platform::screen_cursor_row();
 
   screen_shot() {
     for (int y = 1; y <= platform::SCREEN_ROWS; ++y)
@@ -37,10 +40,18 @@ struct screen_shot {
     return t;
   }
   int attr(int x, int y) const { return at(x, y).attr; }
-  bool shows(const std::string& wanted) const {
-    for (int y = 1; y <= platform::SCREEN_ROWS; ++y)
-      if (text(1, y, platform::SCREEN_COLUMNS).find(wanted) != std::string::npos) return true;
-    return false;
+  // Where the text first shows, as (column, row); (0, 0) when it does not.
+  std::pair<int, int> find(const std::string& wanted) const {
+    for (int y = 1; y <= platform::SCREEN_ROWS; ++y) {
+      std::size_t x = text(1, y, platform::SCREEN_COLUMNS).find(wanted);
+      if (x != std::string::npos) return {static_cast<int>(x) + 1, y};
+    }
+    return {0, 0};
+  }
+  bool shows(const std::string& wanted) const { return find(wanted).first != 0; }
+  bool same_cells(const screen_shot& other) const {
+    return std::equal(cells.begin(), cells.end(), other.cells.begin(), other.cells.end(),
+                      [](const platform::cell& a, const platform::cell& b) { return a.ch == b.ch && a.attr == b.attr; });
   }
 };
 
