@@ -72,7 +72,9 @@ void service_once(bool skip_poll) {
   if (!skip_poll && !s.sources.empty()) {
     auto next = next_event_time();
     bool due = next && *next <= now;
-    if (!s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
+    // The virtual clock polls at every service: its time stands still
+    // between waits, and tests want every byte seen at once.
+    if (clock_is_virtual() || !s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
       timespec zero{0, 0};
       poll_sources(&zero);
     }

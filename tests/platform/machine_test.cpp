@@ -1,6 +1,8 @@
 // The virtual clock, the scheduler and the machine's waits.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -103,6 +105,44 @@ TEST_F(machine_test, service_hooks_run_once_per_service_and_are_not_reentered) {
   pause_ms(3);
   EXPECT_GE(hook_runs, 2);
   EXPECT_EQ(hook_runs, nested_services);
+}
+
+// A pipe as a host source: what a terminal or a serial tty looks like.
+struct pipe_source : host_source {
+  int ends[2] = {-1, -1};
+  std::string got;
+  bool remove_self = false;
+  pipe_source() { EXPECT_EQ(pipe(ends), 0); }
+  ~pipe_source() override {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  int fd() const override { return ends[0]; }
+  void on_readable() override {
+    char buffer[16];
+    ssize_t n = read(ends[0], buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    if (remove_self) remove_host_source(this);
+  }
+};
+
+TEST_F(machine_test, host_sources_are_read_in_service_and_wake_a_wait) {
+  pipe_source source;
+  add_host_source(&source);
+  service();
+  EXPECT_EQ(source.got, "");
+  ASSERT_EQ(write(source.ends[1], "ab", 2), 2);
+  wait_until(1'000'000, true);
+  EXPECT_EQ(source.got, "ab");
+  EXPECT_EQ(now_us(), 0u);
+  // A source may take itself off inside its own callback.
+  source.remove_self = true;
+  ASSERT_EQ(write(source.ends[1], "c", 1), 1);
+  pause_ms(1);
+  EXPECT_EQ(source.got, "abc");
+  ASSERT_EQ(write(source.ends[1], "d", 1), 1);
+  pause_ms(1);
+  EXPECT_EQ(source.got, "abc");
 }
 
 }  // namespace
