@@ -1,6 +1,9 @@
-# Front door of the project: build, run on the simulated module, test, benchmark.
+# Front door of the project: build, run on the simulated module, test,
+# benchmark, soak, fuzz, package.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+SOAK_OPERATIONS ?= 10000
+FUZZ_SECONDS ?= 120
 
 .PHONY: build run test bench soak fuzz package clean
 
@@ -11,10 +14,44 @@ build:
 build-asan/CMakeCache.txt:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORMEK_SANITIZE=ON >/dev/null
 
+# ORMEKDOS in this terminal, on the simulated module (line pace), in
+# build/demo/ with the help file, the demo files and the virtual chips.
+run: build
+	sh data/prepare_demo.sh build
+	cd build/demo && ORMEK_COM1=sim:source=chips/source.bin,dest=chips/dest.bin,mach=chips/mach.bin \
+	  ORMEK_COM2=none ../bin/ORMEKDOS
+
 test: build build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# One table of every benchmark's rows.
+bench: build
+	@echo "| metric | value | goal | ok |"
+	@echo "|---|---|---|---|"
+	@for b in build/bench/bench_*; do "$$b" | grep '^|' | grep -v -e '^| metric' -e '^|---'; done
+
+# The long fault soak, in the sanitizer build.
+soak: build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS) --target test_soak
+	SOAK_OPERATIONS=$(SOAK_OPERATIONS) build-asan/tests/test_soak
+
+# The JEDEC reader under libFuzzer (clang, AddressSanitizer).
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DORMEK_SANITIZE=ON -DORMEK_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_jedec_reader
+	mkdir -p build-fuzz/corpus
+	build-fuzz/bin/fuzz_jedec_reader -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/jedec_corpus
+
+# The installable package: the files of the package that this project
+# makes, and INSTALL to install them from there.
+package: build
+	rm -rf build/package
+	mkdir -p build/package
+	cp build/bin/ORMEKDOS build/package/ORMEKDOS.EXE
+	cp build/ORMEKDOS.HLP build/DEMO.BIN build/DEMO.JED build/bin/INSTALL build/package/
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -188,9 +188,10 @@ class SilentModule(unittest.TestCase):
             s.key("\r")
             s.wait_for("PROGRESSION DE LA LECTURE EPROM SOURCE 27256")
             s.wait_for("Erreur de communication", timeout=12)
-            s.key(" ")
+            s.key(" ")  # dismisses the error frame; the message stays until the next key
+            s.wait_for("Erreur de communication")
+            s.key("q")  # clears the frame, then selects the last entry
             s.wait_gone("Erreur de communication")
-            s.key("q")
             s.key("\r")
             self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(s.terminal_restored())
