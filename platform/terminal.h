@@ -1,5 +1,7 @@
 // The terminal front end: shows the cell screen in the user's terminal and
-// turns the terminal's key sequences into DOS key codes.
+// turns the terminal's key sequences into DOS key codes. Its two halves
+// work without a terminal too: frame_renderer (terminal_render.h) turns the
+// cell screen into bytes, key_decoder (key_decoder.h) bytes into key codes.
 #pragma once
 
 namespace platform {
