@@ -156,7 +156,7 @@ void draw_dialog(window_object& dialog) {
   int right = dialog.left + dialog.columns + 1;
   int bottom = dialog.top + dialog.rows + 1;
   draw_window_frame(dialog.left, dialog.top, right, bottom, WIN_ATTR_CAPTION, WIN_ATTR_CLIENT, dialog.text);
-  if (dialog.style & WS_SYSMENU) put_text(dialog.left + 1, dialog.top, WIN_ATTR_CAPTION, "[\xFE]");
+  if (dialog.style & WS_SYSMENU) put_text(dialog.left + 1, dialog.top, WIN_ATTR_CAPTION, "[-]");
   if (dialog.style & WS_MINIMIZEBOX) put_text(right - 4, dialog.top, WIN_ATTR_CAPTION, "\x19");
   if (dialog.style & WS_MAXIMIZEBOX) put_text(right - 2, dialog.top, WIN_ATTR_CAPTION, "\x18");
   window_object* has_focus = focused(dialog);

@@ -104,14 +104,17 @@ TEST_F(win_main_test, install_program_in_a_terminal_exits_with_the_winexec_resul
   int fifo = ::open((package / "started.fifo").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
   // Drain the terminal until INSTALL has ended and setup.exe has spoken.
-  std::string said;
+  std::string said, shown;
   int status = 0;
   bool ended = false;
   for (int turn = 0; turn < 400 && !(ended && said.find('\n') != std::string::npos); ++turn) {
     pollfd fds[2] = {{ended ? -1 : terminal, POLLIN, 0}, {fifo, POLLIN, 0}};
     ::poll(fds, 2, 50);
     char bytes[512];
-    if (fds[0].revents & POLLIN) (void)!::read(terminal, bytes, sizeof bytes);
+    if (fds[0].revents & POLLIN) {
+      ssize_t got = ::read(terminal, bytes, sizeof bytes);
+      if (got > 0) shown.append(bytes, static_cast<std::size_t>(got));
+    }
     if (fds[1].revents & POLLIN) {
       ssize_t got = ::read(fifo, bytes, sizeof bytes);
       if (got > 0) said.append(bytes, static_cast<std::size_t>(got));
@@ -121,8 +124,8 @@ TEST_F(win_main_test, install_program_in_a_terminal_exits_with_the_winexec_resul
   ::close(fifo);
   ::close(terminal);
   ASSERT_TRUE(ended);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_GT(WEXITSTATUS(status), 31);
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_GT(WEXITSTATUS(status), 31) << shown;
   EXPECT_EQ(said, "started ./setup.exe\n");
 }
 

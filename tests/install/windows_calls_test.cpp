@@ -72,7 +72,7 @@ TEST_F(windows_calls_test, dialog_units_become_cells) {
   const screen_shot& shown = screens.at(0);
   // The dialog at (6, 15), 306 x 108 units: client cells 3 to 78, rows 3
   // to 15, inside a frame with the caption on its top line.
-  expect_at(shown, 2, 2, "\xC9[\xFE]", platform::WIN_ATTR_CAPTION);
+  expect_at(shown, 2, 2, "\xC9[-]", platform::WIN_ATTR_CAPTION);
   expect_at(shown, 26, 2, "Installation du ORMEK SYS QX3", platform::WIN_ATTR_CAPTION);
   expect_at(shown, 79, 2, "\xBB", platform::WIN_ATTR_CAPTION);
   expect_at(shown, 2, 16, "\xC8\xCD", platform::WIN_ATTR_CAPTION);
