@@ -152,7 +152,11 @@ void add_service_hook(service_hook hook) {
 }
 
 void exit_program(int code) {
-  release_terminal();
+  if (code != 0) {
+    release_terminal_keeping_text();
+  } else {
+    release_terminal();
+  }
   std::exit(code);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/glyphs.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -221,6 +222,20 @@ void release_terminal() {
 }
 
 bool terminal_taken() { return taken != 0; }
+
+void release_terminal_keeping_text() {
+  if (!taken) return;
+  release_terminal();
+  std::string text;
+  for (int y = 1; y <= screen_cursor_row(); ++y) {
+    std::string row;
+    for (int x = 1; x <= SCREEN_COLUMNS; ++x) row += glyph_utf8(screen_cell(x, y).ch);
+    row.erase(row.find_last_not_of(' ') + 1);
+    text += row + "\n";
+  }
+  if (text.find_first_not_of('\n') == std::string::npos) return;
+  write_all(STDOUT_FILENO, text.data(), text.size());
+}
 
 void flush_terminal() {
   if (taken && active) active->flush();

@@ -13,6 +13,10 @@ bool take_terminal();
 // Gives the terminal back as it was found; safe to call more than once.
 void release_terminal();
 bool terminal_taken();
+// Gives the terminal back, then prints the screen's text down to the cursor
+// row on the normal screen: a program that ends on a message (no module
+// found) leaves it readable, as DOS leaves a program's last lines.
+void release_terminal_keeping_text();
 // Sends the cells that changed since the last flush, in one write().
 void flush_terminal();
 
