@@ -238,7 +238,9 @@ int DialogBox(HINSTANCE, LPCSTR template_name, HWND, DLGPROC procedure) {
   if (!layout || !procedure) return -1;
   std::unique_ptr<window_object> dialog = create_dialog(*layout, procedure);
   running_dialog running{dialog.get()};
-  for (int row = 1; row <= SCREEN_ROWS; ++row) fill_cells(1, row, SCREEN_COLUMNS, WIN_ATTR_DESKTOP);
+  set_window(1, 1, SCREEN_COLUMNS, SCREEN_ROWS);
+  set_attribute(WIN_ATTR_DESKTOP);
+  clear_window();
   dialog->focus = first_focus(*dialog);
   send(*dialog, WM_INITDIALOG, 0, 0);
   while (!dialog->ended) {

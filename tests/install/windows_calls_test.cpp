@@ -80,6 +80,7 @@ TEST_F(windows_calls_test, dialog_units_become_cells) {
   expect_at(shown, 3, 3, std::string(76, ' '), platform::WIN_ATTR_CLIENT);
   expect_at(shown, 1, 1, " ", platform::WIN_ATTR_DESKTOP);
   expect_at(shown, 1, 17, std::string(80, ' '), platform::WIN_ATTR_DESKTOP);
+  expect_at(shown, 1, 25, std::string(80, ' '), platform::WIN_ATTR_DESKTOP);
   // The static text at (5, 24) wraps in its 21 cells over two rows.
   expect_at(shown, 4, 6, "Repertoire ", platform::WIN_ATTR_CLIENT);
   expect_at(shown, 4, 7, "d'installation: ", platform::WIN_ATTR_CLIENT);
