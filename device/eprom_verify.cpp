@@ -2,7 +2,7 @@
 #include "buffer/prog_buffer.h"
 #include "device/eprom_ops.h"
 #include "device/eprom_size.h"
-#include "device/transfer_sum.h"
+#include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "screen/screen_kit.h"

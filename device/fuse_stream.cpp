@@ -1,7 +1,7 @@
 #include "device/fuse_stream.h"
 
 #include "buffer/prog_buffer.h"
-#include "device/transfer_sum.h"
+#include "device/transfer_checks.h"
 #include "link/link.h"
 #include "screen/screen_kit.h"
 

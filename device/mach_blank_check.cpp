@@ -1,6 +1,6 @@
 // The module's blank test of the MACH.
 #include "device/mach_ops.h"
-#include "device/transfer_sum.h"
+#include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "screen/screen_kit.h"

@@ -1,7 +1,7 @@
 // The module's programming of the MACH from the source EPROM, and its
 // comparison of the two.
 #include "device/mach_ops.h"
-#include "device/transfer_sum.h"
+#include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "device/transfer_sum.h"
+#include "device/transfer_checks.h"
 
 #include "link/link.h"
 #include "screen/screen_kit.h"
