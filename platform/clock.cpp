@@ -16,7 +16,8 @@ struct clock_state {
 };
 
 clock_state& state() {
-  static clock_state s;
+  // Never destroyed: the terminal's exit handler may still need it.
+  static clock_state& s = *new clock_state;
   return s;
 }
 

@@ -22,7 +22,8 @@ struct console_state {
 };
 
 console_state& state() {
-  static console_state s;
+  // Never destroyed: the terminal's exit handler may still need it.
+  static console_state& s = *new console_state;
   return s;
 }
 

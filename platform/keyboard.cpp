@@ -20,7 +20,8 @@ struct keyboard_state {
 };
 
 keyboard_state& state() {
-  static keyboard_state s;
+  // Never destroyed: the terminal's exit handler may still need it.
+  static keyboard_state& s = *new keyboard_state;
   return s;
 }
 

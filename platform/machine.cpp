@@ -31,7 +31,8 @@ struct machine_state {
 };
 
 machine_state& state() {
-  static machine_state s;
+  // Never destroyed: the terminal's exit handler may still need it.
+  static machine_state& s = *new machine_state;
   return s;
 }
 

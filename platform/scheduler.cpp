@@ -18,7 +18,8 @@ struct scheduler_state {
 };
 
 scheduler_state& state() {
-  static scheduler_state s;
+  // Never destroyed: the terminal's exit handler may still need it.
+  static scheduler_state& s = *new scheduler_state;
   return s;
 }
 

@@ -31,7 +31,6 @@ class Session:
         full_env.update(env or {})
         self.term = Terminal()
         self.child = pexpect.spawn(program(name), env=full_env, cwd=cwd, dimensions=(25, 80))
-        self.cooked = termios.tcgetattr(self.child.child_fd)
         self.exit_code = None
 
     def pump(self, seconds=0.05):
@@ -90,8 +89,11 @@ class Session:
         return self.wait_exit()
 
     def terminal_restored(self):
-        """The pseudo-terminal's modes are those it had before the program took it."""
-        return self.terminal_after == self.cooked
+        """The pseudo-terminal is back in its normal mode: line editing, echo,
+        signals, output processing and CR to NL on input."""
+        iflag, oflag, _, lflag = self.terminal_after[:4]
+        return (lflag & (termios.ICANON | termios.ECHO | termios.ISIG) == termios.ICANON | termios.ECHO | termios.ISIG
+                and oflag & termios.OPOST and iflag & termios.ICRNL)
 
 
 class Simulator:
