@@ -114,4 +114,6 @@ class Simulator:
     def stop(self):
         self.process.terminate()
         self.process.wait(timeout=5)
+        self.process.stdout.close()
+        self.process.stderr.close()
         os.unlink(self.log)
