@@ -18,7 +18,7 @@ build-asan/CMakeCache.txt:
 # build/demo/ with the help file, the demo files and the virtual chips.
 run: build
 	sh data/prepare_demo.sh build
-	cd build/demo && ORMEK_COM1=sim:source=chips/source.bin,dest=chips/dest.bin,mach=chips/mach.bin \
+	cd build/demo && ORMEK_COM1=sim:source=chips/source.bin,dest=chips/dest.bin,mach=chips/mach.fus,pace=line \
 	  ORMEK_COM2=none ../bin/ORMEKDOS
 
 test: build build-asan/CMakeCache.txt
