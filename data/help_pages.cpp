@@ -1,7 +1,11 @@
 // Builds the help file from its source: each source line becomes a record
 // of 80 characters padded with blanks plus CR LF, 23 records a page. A line
 // holding only a form feed starts a new page; the last page is padded to
-// full. A source line longer than 80 characters is refused.
+// full. The last record has no line end: the file is then two bytes short
+// of whole pages, so the viewer offers no empty page after the last one.
+// A source line longer than 80 characters, or holding a byte that the
+// screen shows as a control or frame glyph rather than as itself (the
+// upper-case accented letters among them), is refused.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +19,11 @@ constexpr std::size_t PAGE_LINES = 23;
 
 void pad_page(std::vector<std::string>& lines) {
   while (lines.size() % PAGE_LINES != 0) lines.emplace_back();
+}
+
+// Printable ASCII and the ISO-8859-1 bytes that the screen shows as such.
+bool shown_as_itself(unsigned char c) {
+  return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xB0) || c >= 0xE0;
 }
 
 }  // namespace
@@ -41,14 +50,22 @@ int main(int argc, char** argv) {
       std::cerr << argv[1] << ":" << number << ": line longer than " << LINE_CHARS << " characters\n";
       return 1;
     }
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (!shown_as_itself(static_cast<unsigned char>(line[i]))) {
+        std::cerr << argv[1] << ":" << number << ":" << i + 1 << ": byte " << static_cast<int>(
+                         static_cast<unsigned char>(line[i]))
+                  << " is not shown as itself on the screen\n";
+        return 1;
+      }
     lines.push_back(line);
   }
   pad_page(lines);
 
   std::ofstream output(argv[2], std::ios::binary | std::ios::trunc);
-  for (std::string& record : lines) {
-    record.resize(LINE_CHARS, ' ');
-    output << record << "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].resize(LINE_CHARS, ' ');
+    output << lines[i];
+    if (i + 1 < lines.size()) output << "\r\n";
   }
   output.close();
   if (!output) {

@@ -1,5 +1,8 @@
 // The help viewer paging through small generated help files.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,37 @@ TEST_F(HelpViewer, MissingFileReturnsAtOnceOnACleanScreen) {
   EXPECT_EQ(platform::screen_row(1), std::string(80, ' '));
   EXPECT_TRUE(attr_span(1, 1, 80, 0x17));
   EXPECT_EQ(platform::current_attribute(), 0x17);
+}
+
+TEST_F(HelpViewer, TheBuiltHelpFileShowsEveryCharacterAsItselfAndNoEmptyLastPage) {
+  std::ifstream built(ORMEK_HELP_FILE, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()};
+  ASSERT_GT(text.size(), 2u * HELP_PAGE_BYTES);
+  for (std::size_t start = 0; start < text.size(); start += HELP_LINE_BYTES) {
+    const std::string shown = text.substr(start, 80);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto c = static_cast<unsigned char>(shown[i]);
+      // Control bytes and 0x80-0x9F, 0xB0-0xDF appear as code page 437 glyphs (0xC9 as a frame corner).
+      EXPECT_TRUE((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xB0) || c >= 0xE0)
+          << "page " << start / HELP_PAGE_BYTES << ", line " << start % HELP_PAGE_BYTES / HELP_LINE_BYTES
+          << ", column " << i + 1 << ": byte " << int{c};
+    }
+  }
+
+  // Page down to the end: the last page offered still shows a page of its own.
+  std::filesystem::copy_file(ORMEK_HELP_FILE, dir / "ORMEKDOS.HLP");
+  std::vector<std::string> first_rows;
+  platform::set_key_wait_hook([&] {
+    first_rows.push_back(platform::screen_row(1));
+    const bool more = platform::screen_row(24).find(DOWN_LABEL) != std::string::npos;
+    if (more && first_rows.size() < 100)
+      platform::script_extended(platform::SCAN_DOWN);
+    else
+      platform::script_keys("\x1b");
+  });
+  show_help();
+  ASSERT_GE(first_rows.size(), 2u);
+  EXPECT_NE(first_rows.back(), first_rows[first_rows.size() - 2]) << "the last page repeats the one before";
 }
 
 }  // namespace
