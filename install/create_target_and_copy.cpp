@@ -7,8 +7,10 @@
 
 bool create_target_and_copy(confirm_create_fn confirm_create) {
   std::size_t length = std::strlen(target_dir);
-  // The scan starts after the drive letter and the colon.
-  if (length < 2) return false;
+  // The scan starts after the drive letter and the colon. Without them the
+  // text would name a host path, outside every drive of the drive table.
+  bool drive_letter = (target_dir[0] >= 'A' && target_dir[0] <= 'Z') || (target_dir[0] >= 'a' && target_dir[0] <= 'z');
+  if (length < 2 || !drive_letter || target_dir[1] != ':') return false;
   for (std::size_t i = 2; i < length;) {
     ++i;
     while (i < length && target_dir[i] != '\\') ++i;

@@ -33,7 +33,8 @@ copy_result copy_to_target(const char* name);
 
 // True once every level of target_dir exists and every file that could be
 // opened was copied whole; false if a level was refused or could not be
-// created, or a copy came short.
+// created, or a copy came short. A target_dir that does not start with a
+// drive letter and a colon is refused with false.
 bool create_target_and_copy(confirm_create_fn confirm_create);
 
 // Tests: empty target_dir.

@@ -96,13 +96,21 @@ TEST_F(engine_test, drive_alone_copies_into_its_root) {
   EXPECT_EQ(read_file(drive_c / "DEMO.BIN"), "contents of DEMO.BIN");
 }
 
-TEST_F(engine_test, target_shorter_than_a_drive_is_refused) {
+TEST_F(engine_test, target_without_a_drive_is_refused) {
   write_package();
-  for (const char* dir : {"", "C"}) {
-    EXPECT_FALSE(install_to(dir)) << '"' << dir << '"';
+  // Host paths, absolute or relative to the package folder, are never
+  // reached: only a drive of the drive table leads to the host's folders.
+  std::string absolute = (root / "HOST").string();
+  std::string absolute_levels = root.string() + "\\HOST\\SUB";
+  for (const std::string& dir : {std::string(""), std::string("C"), std::string("ORMEK"), std::string("\\ORMEK"),
+                                 absolute, absolute_levels, std::string("1:\\ORMEK"), std::string("::\\ORMEK")}) {
+    questions.clear();
+    EXPECT_FALSE(install_to(dir.c_str())) << '"' << dir << '"';
     EXPECT_TRUE(questions.empty()) << '"' << dir << '"';
+    EXPECT_EQ(names_in(package).size(), std::size(INSTALL_FILES)) << '"' << dir << '"';
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"c", "package"})) << '"' << dir << '"';
+    EXPECT_TRUE(names_in(drive_c).empty()) << '"' << dir << '"';
   }
-  EXPECT_EQ(names_in(package).size(), std::size(INSTALL_FILES));
 }
 
 TEST_F(engine_test, a_drive_without_mapping_does_not_exist) {
