@@ -180,11 +180,16 @@ TEST_F(dos_installer_test, exit_question_answers) {
 
 TEST_F(dos_installer_test, start_then_annule_installs_nothing) {
   write_package();
-  EXPECT_EQ(run(UP + "\r", {"\t\r", LEAVE}), 0);
-  EXPECT_TRUE(screens.at(0).shows("LANCE L'INSTALLATION"));
-  EXPECT_EQ(screens.at(0).at(27, 10).ch, 0xC9);
-  EXPECT_TRUE(shows_install_screen(screens.at(1)));
-  EXPECT_TRUE(names_in(drive_c).empty());
+  // Any key but the extended ones and ESC asks on the start button.
+  for (const std::string key : {"\r", "x", "5", "\t", "\b", " "}) {
+    fresh();
+    EXPECT_EQ(run(UP + key, {"\t\r", LEAVE}), 0) << int(key[0]);
+    EXPECT_TRUE(screens.at(0).shows("LANCE L'INSTALLATION")) << int(key[0]);
+    EXPECT_EQ(screens.at(0).at(27, 10).ch, 0xC9) << int(key[0]);
+    EXPECT_TRUE(shows_install_screen(screens.at(1))) << int(key[0]);
+    EXPECT_EQ(dos_installer.current_field, FIELD_START) << int(key[0]);
+    EXPECT_TRUE(names_in(drive_c).empty()) << int(key[0]);
+  }
 }
 
 TEST_F(dos_installer_test, installation_asks_for_the_level_and_notices_success) {

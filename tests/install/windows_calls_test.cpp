@@ -4,6 +4,7 @@
 
 #include "install_fixture.h"
 #include "platform/settings.h"
+#include "platform/windows/dialog_template.h"
 #include "platform/windows/text_windows.h"
 #include "platform/windows/windows_api.h"
 
@@ -169,6 +170,25 @@ BOOL text_calls_proc(HWND dialog, UINT message, WPARAM, LPARAM) {
   }
   EndDialog(dialog, 3);
   return TRUE;
+}
+
+TEST_F(windows_calls_test, boite_template_values) {
+  const platform::dialog_template* boite = platform::find_dialog_template("BOITE");
+  ASSERT_NE(boite, nullptr);
+  EXPECT_EQ(boite->style, 0x90CF0040u);
+  EXPECT_EQ(std::string(boite->font) + " " + std::to_string(boite->point_size), "MS Sans Serif 8");
+  struct row {
+    int id;
+    DWORD style;
+  };
+  // Child, visible, tab stop (+ default push button | + border); the
+  // static text: child, visible, group.
+  const row rows[] = {{101, 0x50010000u}, {102, 0x50010001u}, {103, 0x50810000u}, {-1, 0x50020000u}};
+  ASSERT_EQ(boite->controls.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(boite->controls[i].id, rows[i].id) << i;
+    EXPECT_EQ(boite->controls[i].style, rows[i].style) << rows[i].id;
+  }
 }
 
 TEST_F(windows_calls_test, window_texts_and_templates) {
