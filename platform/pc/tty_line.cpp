@@ -14,7 +14,9 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <optional>
 
+#include "platform/clock.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -42,6 +44,10 @@ constexpr std::array<rate, 18> RATES = {{{50, B50},
                                          {57600, B57600},
                                          {115200, B115200},
                                          {230400, B230400}}};
+
+// A byte takes about a millisecond at 9600 bit/s: CTS coming on is seen
+// within a byte time.
+constexpr micros CTS_RECHECK_US = 1000;
 
 // A full output queue drains at the line's rate; waiting longer than this
 // for room means the device is stuck, and the byte is dropped.
@@ -107,8 +113,16 @@ class tty_line final : public serial_line, public host_source {
     if (fd_ < 0) return false;
     // A device without modem lines (a pseudo-terminal) is always ready.
     if (!modem_lines_) return true;
+    // Asking a USB adapter for its modem lines is a round trip on the bus
+    // of up to a millisecond, and the driver polls CTS 65535 times before
+    // it gives a byte up: an off reading stands until the next recheck.
+    micros now = now_us();
+    if (cts_off_since_ && now - *cts_off_since_ < CTS_RECHECK_US) return false;
     int status = 0;
-    return ioctl(fd_, TIOCMGET, &status) == 0 && (status & TIOCM_CTS);
+    bool on = ioctl(fd_, TIOCMGET, &status) == 0 && (status & TIOCM_CTS);
+    cts_off_since_.reset();
+    if (!on) cts_off_since_ = now;
+    return on;
   }
 
   std::optional<std::uint8_t> receive() override {
@@ -145,6 +159,8 @@ class tty_line final : public serial_line, public host_source {
 
   int fd_;
   bool modem_lines_ = false;
+  // When CTS last read off; unset while it reads on.
+  mutable std::optional<micros> cts_off_since_;
   std::deque<std::uint8_t> received_;
 };
 

@@ -1,13 +1,20 @@
 // A serial line on a host tty, through a pseudo-terminal pair.
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
 
+#include "fake_adapter.h"
 #include "pc_fixture.h"
+#include "platform/clock.h"
 #include "platform/pc/tty_line.h"
 #include "pty_pair.h"
 
@@ -117,6 +124,87 @@ TEST_F(tty_line_test, vanished_device_becomes_a_silent_line) {
   line->send('x');
   EXPECT_FALSE(line->cts());
   EXPECT_EQ(line->receive(), std::nullopt);
+}
+
+TEST_F(tty_line_test, device_is_held_exclusively) {
+  int again = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (again < 0) {
+    EXPECT_EQ(errno, EBUSY);
+    return;
+  }
+  // Root may open it anyway; the device still says it is exclusive.
+  int exclusive = 0;
+  EXPECT_EQ(ioctl(again, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  close(again);
+}
+
+namespace {
+
+// The line on a pseudo-terminal that answers as a USB adapter with modem
+// lines, wired to COM1.
+class adapter_line_test : public pc_test {
+ protected:
+  void SetUp() override {
+    pc_test::SetUp();
+    platform::use_real_clock();
+    ASSERT_FALSE(pty.slave_path.empty());
+    struct stat info;
+    ASSERT_EQ(stat(pty.slave_path.c_str(), &info), 0);
+    adapter.rdev = info.st_rdev;
+    fake_adapter::attach(&adapter);
+    auto line = platform::open_tty_line(pty.slave_path, 1);
+    ASSERT_NE(line, nullptr);
+    platform::wire_port(1, std::move(line));
+  }
+  void TearDown() override {
+    platform::reset_pc();
+    fake_adapter::attach(nullptr);
+    pc_test::TearDown();
+  }
+
+  bool cts_seen() { return platform::port_in(0x3FE) & 0x10; }
+
+  pty_pair pty;
+  fake_adapter::device adapter;
+};
+
+}  // namespace
+
+TEST_F(adapter_line_test, adapter_is_asked_for_low_latency_and_its_dtr_rts_follow_mcr) {
+  EXPECT_TRUE(adapter.serial_flags & ASYNC_LOW_LATENCY);
+  struct row {
+    std::uint8_t mcr;
+    int lines;
+  };
+  const row rows[] = {{0x0B, TIOCM_DTR | TIOCM_RTS}, {0x09, TIOCM_DTR}, {0x02, TIOCM_RTS},
+                      {0x08, 0},                     {0x03, TIOCM_DTR | TIOCM_RTS}, {0x00, 0}};
+  for (const row& r : rows) {
+    platform::port_out(0x3FC, r.mcr);
+    EXPECT_EQ(adapter.modem & (TIOCM_DTR | TIOCM_RTS), r.lines) << "MCR " << int(r.mcr);
+  }
+}
+
+TEST_F(adapter_line_test, cts_comes_from_the_adapter_and_an_off_reading_is_asked_again_once_a_millisecond) {
+  adapter.modem |= TIOCM_CTS;
+  EXPECT_TRUE(cts_seen());
+  // An on reading is never held: CTS going off shows at the next poll.
+  adapter.modem &= ~TIOCM_CTS;
+  EXPECT_FALSE(cts_seen());
+
+  // The driver's wait for a CTS that stays off: 65535 polls of MSR ask the
+  // adapter no more than once a millisecond.
+  int reads_before = adapter.modem_reads;
+  platform::micros start = platform::now_us();
+  bool seen = false;
+  for (int poll = 0; poll < 65535; ++poll) seen |= cts_seen();
+  platform::micros took_ms = (platform::now_us() - start) / 1000;
+  EXPECT_FALSE(seen);
+  EXPECT_LE(adapter.modem_reads - reads_before, static_cast<int>(took_ms) + 1);
+
+  adapter.modem |= TIOCM_CTS;
+  platform::pause_ms(2);
+  EXPECT_TRUE(cts_seen());
 }
 
 TEST(tty_line_open, device_that_cannot_be_opened_gives_no_line) {
