@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_adapter.h"
@@ -81,6 +82,21 @@ TEST_F(tty_line_test, bytes_go_both_ways_untranslated) {
   const std::string in = "OK\r\n\x00\xFF\x1A\x11"s;
   ASSERT_EQ(write(pty.master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
   EXPECT_EQ(receive_line(in.size()), in);
+}
+
+TEST_F(tty_line_test, bytes_sent_while_the_device_is_full_wait_for_room) {
+  // More than a pseudo-terminal holds, with the far end late to read.
+  std::string out(64 * 1024, '\0');
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(i * 13 + i / 251);
+  std::string got;
+  std::thread far_end([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    got = read_master(out.size());
+  });
+  for (char c : out) line->send(static_cast<std::uint8_t>(c));
+  far_end.join();
+  ASSERT_EQ(got.size(), out.size());
+  EXPECT_TRUE(got == out);
 }
 
 TEST_F(tty_line_test, speed_and_stop_bits_follow_the_uart) {
