@@ -81,6 +81,8 @@ TEST_F(childproc_test, message_table) {
                   {" i   Installation termin\xE9" "e", "OK"}}},
                 {"installation refused", "C:\\NEUF", WM_COMMAND, 102, {"n", "\r"}, TRUE,
                  {{"Creation du repertoire :C:\\NEUF"}, {" X   Installation interrompue"}}},
+                {"a host path is refused without a question", "/HOTE", WM_COMMAND, 102, {"\r"}, TRUE,
+                 {{" X   Installation interrompue"}}},
                 {"a long directory is cut to 79 characters", long_dir.c_str(), WM_COMMAND, 102, {"n", "\r"}, TRUE,
                  {{"Creation du repertoire :C:\\LLL"}, {"Installation interrompue"}}},
             }),
@@ -88,7 +90,7 @@ TEST_F(childproc_test, message_table) {
   EXPECT_EQ(edit_after.at(0), "C:\\ORMEK");
   EXPECT_EQ(read_file(drive_c / "ORMEK" / "DEMO.BIN"), "contents of DEMO.BIN");
   EXPECT_FALSE(fs::exists(drive_c / "NEUF"));
-  EXPECT_EQ(target_after.at(8), long_dir.substr(0, 79));
+  EXPECT_EQ(target_after.at(9), long_dir.substr(0, 79));
 }
 
 TEST_F(childproc_test, quit_confirmed_ends_the_dialog) {
