@@ -261,25 +261,27 @@ run_result program_and_verify(const fs::path& build, const std::vector<std::stri
   }
   {
     program_in_pty program(build / "bin" / "ORMEKDOS", folder, settings);
+    // Keys as a user types them, each followed by what the screen then shows.
     auto step = [&](const std::string& keys, const std::string& awaited, double timeout) {
-      if (!keys.empty()) program.key(keys);
+      program.key(keys);
       if (result.failure.empty() && !program.wait_for(awaited, timeout))
         result.failure = "\"" + awaited + "\" never showed";
       return result.failure.empty();
     };
     if (!program.started()) {
       result.failure = "forkpty failed";
-    } else if (step("", "ESC : SORTIE DE L AIDE", 15) && step("\x1b", "CONTENU DU BUFFER : VIDE", 5) &&
-               step("l", "", 0) && step("\r", "Fichier eprom", 5) && step("DEMO.BIN\r", "FICHIER EPROM CHARGE", 5) &&
-               step("y", "", 0)) {
+    } else if (program.wait_for("ESC : SORTIE DE L AIDE", 15) && step("\x1b", "CONTENU DU BUFFER : VIDE", 5) &&
+               step("l\r", "Fichier eprom", 5) && step("DEMO.BIN\r", "FICHIER EPROM CHARGE", 5)) {
+      program.key("y");
       double start = now_seconds();
       if (step("\r", "EPROM DESTINATION VERIFIEE", 300)) {
         result.program_and_verify_seconds = now_seconds() - start;
-        program.key("q");
-        program.key("\r");
+        program.key("q\r");
         result.peak_kib = program.peak_kib(10);
         if (result.peak_kib < 0) result.failure = "ORMEKDOS did not end with exit code 0";
       }
+    } else if (result.failure.empty()) {
+      result.failure = "the help never showed";
     }
   }
   fs::remove_all(folder, error);
