@@ -11,7 +11,8 @@
 namespace sim {
 
 // Fills chip (already sized and blank) from the file at path; a missing
-// file is created blank. label names the chip in the message.
+// file is created blank, a file of another size refused. label (the option
+// key) starts the message.
 bool load_eprom(const std::string& path, const char* label, std::vector<std::uint8_t>& chip,
                 std::string& error);
 bool store_eprom(const std::string& path, const std::vector<std::uint8_t>& chip,

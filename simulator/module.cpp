@@ -158,7 +158,7 @@ std::unique_ptr<module> module::create(const options& opts, std::string& error) 
   std::unique_ptr<module> m(new module(opts));
   module_state& s = *m->s_;
   if (!load_eprom(opts.source, "source", s.source, error) ||
-      !load_eprom(opts.dest, "destination", s.dest, error) ||
+      !load_eprom(opts.dest, "dest", s.dest, error) ||
       !load_mach(opts.mach, s.fuses, s.protect, error))
     return nullptr;
   return m;

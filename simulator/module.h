@@ -55,10 +55,11 @@
 // commands take none. At pace=fast neither the line nor the processing
 // takes time. The reply_delay_ms fault adds to every reply at both paces.
 //
-// Backing files: an EPROM file holds the chip's bytes (a shorter file is
-// read as if padded with 0xFF; the whole chip is written back). A MACH file
+// Backing files: an EPROM file holds exactly the chip's bytes. A MACH file
 // holds the 61 rows of 72 fuse bytes, row 0 first, each from column 0 up,
-// then one byte: 1 when read protection is set, 0 otherwise.
+// then one byte: 1 when read protection is set, 0 otherwise. A file of
+// another size is refused, never replaced. Every write goes to a temporary
+// file in the same folder, renamed over the old one once complete.
 #pragma once
 
 #include <array>

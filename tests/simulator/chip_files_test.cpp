@@ -2,6 +2,10 @@
 // after every change, found again by the next module.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,33 +66,71 @@ TEST_F(SimChipFiles, ChangesAreWrittenBackAndFoundNextRun) {
   EXPECT_TRUE(again.m->mach_protected());
 }
 
-TEST_F(SimChipFiles, ShortImageIsPaddedBlank) {
-  std::ofstream(path("src.bin"), std::ios::binary) << "abc";
-  sim_test::pc_side pc(options());
-  EXPECT_EQ(pc.m->source()[2], 'c');
-  EXPECT_EQ(pc.m->source()[3], 0xFF);
-}
-
-TEST_F(SimChipFiles, UnusableFilesAreRefused) {
+TEST_F(SimChipFiles, UnusableFilesAreRefusedAndLeftAsTheyAre) {
   struct row {
     std::string options;
-    const char* message_part;
+    const char* file;  // the refused file, nullptr when there is none
+    std::string message;
   };
   std::ofstream(path("big.bin"), std::ios::binary) << std::string(8193, 'x');
+  std::ofstream(path("short.bin"), std::ios::binary) << "abc";
+  std::ofstream(path("empty.bin"), std::ios::binary);
   std::ofstream(path("short.mach"), std::ios::binary) << std::string(100, 'x');
   const row rows[] = {
-      {"type=2764,source=" + path("big.bin"), "has 8193 bytes, more than the EPROM's 8192"},
-      {"mach=" + path("short.mach"), "has 100 bytes, not 4393"},
-      {"dest=" + dir.string(), "is a directory"},
-      {"dest=" + path("no/such/dir/d.bin"), "cannot write"},
+      {"type=2764,source=" + path("big.bin"), "big.bin",
+       "source : le fichier " + path("big.bin") + " a 8193 octets au lieu de 8192"},
+      {"dest=" + path("short.bin"), "short.bin",
+       "dest : le fichier " + path("short.bin") + " a 3 octets au lieu de 32768"},
+      {"dest=" + path("empty.bin"), "empty.bin",
+       "dest : le fichier " + path("empty.bin") + " a 0 octets au lieu de 32768"},
+      {"mach=" + path("short.mach"), "short.mach",
+       "mach : le fichier " + path("short.mach") + " a 100 octets au lieu de 4393"},
+      {"dest=" + dir.string(), nullptr, "dest : " + dir.string() + " est un dossier"},
+      {"dest=" + path("no/such/dir/d.bin"), nullptr,
+       "dest : \xC3\xA9" "criture impossible de " + path("no/such/dir/d.bin")},
   };
   for (const auto& r : rows) {
+    std::string before = r.file ? contents(r.file) : "";
     std::string error;
     auto opts = sim::parse_options(r.options, error);
     ASSERT_TRUE(opts) << error;
     EXPECT_FALSE(sim::module::create(*opts, error)) << r.options;
-    EXPECT_NE(error.find(r.message_part), std::string::npos) << r.options << " gave: " << error;
+    EXPECT_EQ(error, r.message) << r.options;
+    if (r.file) {
+      EXPECT_EQ(contents(r.file), before) << r.options;
+    }
   }
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk
+// would) leaves the previous content whole and no temporary file behind.
+TEST_F(SimChipFiles, FailedWriteKeepsThePreviousContent) {
+  sim_test::pc_side pc(options());
+  pc.send("M0"s + "Yo\x01\x00\x00"s);
+  pc.take_all();
+  const std::string programmed = contents("dst.bin");
+  ASSERT_EQ(programmed.substr(0, 257), std::string(256, '\0') + '\xFF');
+
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  pc.send("Yo\x01\x00\x00"s);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  // The chip itself took the block; only its file could not follow.
+  EXPECT_EQ(pc.take_all(), "Yo\x01\x00\x00OK"s);
+  EXPECT_EQ(pc.m->destination()[511], 0x00);
+  const std::string after = contents("dst.bin");
+  EXPECT_TRUE(after == programmed) << "dst.bin now holds " << after.size() << " bytes";
+  EXPECT_NE(pc.m->store_error().find(path("dst.bin")), std::string::npos) << pc.m->store_error();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dst.bin", "mach.bin", "src.bin"}));
 }
 
 }  // namespace
