@@ -57,9 +57,10 @@ int parse_arguments(int argc, char** argv, arguments& args) {
       continue;
     }
     std::string error;
-    if (arg.rfind("--", 0) == 0) error = "unknown argument " + arg;
+    if (arg.rfind("--", 0) == 0) error = "argument inconnu";
     if (!error.empty() || !sim::apply_option(args.opts, arg, error)) {
-      std::cerr << "qx3sim: " << error << "\n(qx3sim --help lists the options)\n";
+      std::cerr << "qx3sim : valeur refus\xC3\xA9" "e \"" << arg << "\" (" << error
+                << ")\n(qx3sim --help liste les options)\n";
       return 2;
     }
   }

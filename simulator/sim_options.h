@@ -52,7 +52,9 @@ struct options {
 };
 
 // Applies one "key=value" to opts; false and a message naming the option
-// when the key is unknown or the value bad.
+// when the key is unknown or the value bad. The message is French (UTF-8),
+// for example "type : 2764, 27128 ou 27256 attendu": the platform shows it
+// inside its refusal line, qx3sim in its own.
 bool apply_option(options& opts, std::string_view key_value, std::string& error);
 
 // Parses "key=value,key=value,..." (empty text: the defaults).

@@ -46,19 +46,20 @@ TEST(SimOptions, BadOptionsAreRefusedWithTheirName) {
     const char* message_part;
   };
   const row rows[] = {
-      {"type=2716", "type=2716: expected 2764, 27128 or 27256"},
-      {"version=three", "version=three"},
-      {"version=200", "version=200"},
-      {"pace=slow", "pace=slow: expected line or fast"},
-      {"silent_after=-1", "silent_after=-1"},
-      {"bad_ack=third", "bad_ack=third"},
-      {"bad_sum=maybe", "bad_sum=maybe"},
-      {"type_reply=ab", "type_reply=ab"},
-      {"mach_erases=x", "mach_erases=x"},
-      {"delay=1.5", "delay=1.5"},
-      {"source=", "source=: expected a file name"},
-      {"colour=red", "unknown simulator option \"colour\""},
-      {"type=2764,fast", "\"fast\": expected key=value"},
+      {"type=2716", "type : 2764, 27128 ou 27256 attendu"},
+      {"version=three", "version : un num\xC3\xA9ro de version comme 3.00 attendu"},
+      {"version=200", "version : "},
+      {"pace=slow", "pace : line ou fast attendu"},
+      {"silent_after=-1", "silent_after : un nombre d'octets attendu"},
+      {"bad_ack=third", "bad_ack : first, second ou both attendu"},
+      {"bad_sum=maybe", "bad_sum : 1 ou 0 attendu"},
+      {"type_reply=ab", "type_reply : un caract\xC3\xA8re ou 0xHH attendu"},
+      {"dest_never_blank=2", "dest_never_blank : 1 ou 0 attendu"},
+      {"mach_erases=x", "mach_erases : un nombre d'effacements"},
+      {"delay=1.5", "delay : un nombre de millisecondes"},
+      {"source=", "source : un nom de fichier attendu"},
+      {"colour=red", "option inconnue \"colour\""},
+      {"type=2764,fast", "\"fast\" : cl\xC3\xA9=valeur attendu"},
   };
   for (const auto& r : rows) {
     std::string error;

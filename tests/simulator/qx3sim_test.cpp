@@ -105,7 +105,9 @@ TEST(Qx3sim, RefusesABadOption) {
   ASSERT_GT(sim.pid, 0);
   std::string message = read_until(sim.err, "options\n");
   EXPECT_EQ(wait_exit(sim.pid), 2);
-  EXPECT_NE(message.find("pace=slow: expected line or fast"), std::string::npos) << message;
+  EXPECT_EQ(message,
+            "qx3sim : valeur refus\xC3\xA9" "e \"pace=slow\" (pace : line ou fast attendu)\n"
+            "(qx3sim --help liste les options)\n");
   close(sim.out);
   close(sim.err);
 }

@@ -105,7 +105,7 @@ TEST_F(SimLine, ModuleBehindTheLineAndBadOptions) {
 
   std::string error;
   EXPECT_EQ(sim::make_line("type=1", error), nullptr);
-  EXPECT_NE(error.find("type=1"), std::string::npos);
+  EXPECT_EQ(error, "type : 2764, 27128 ou 27256 attendu");
 }
 
 TEST_F(SimLine, DestroyedLineLeavesHarmlessEvents) {
