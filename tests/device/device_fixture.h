@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class tap_line : public platform::serial_line {
   std::vector<timed> sent;
   std::vector<timed> received;
   bool watching = true;
+  // When set, the first 'G' or 'B' the module sends (on a 2764, the
+  // verdict of its first test) reaches the PC as this byte instead.
+  std::optional<std::uint8_t> first_verdict_as;
   strings titles;           // distinct titles in the order shown
   std::vector<int> bar;     // distinct bar lengths in the order shown
 
@@ -83,6 +87,10 @@ class tap_line : public platform::serial_line {
   std::optional<std::uint8_t> receive() override {
     watch();
     std::optional<std::uint8_t> b = inner_->receive();
+    if (b && first_verdict_as && (*b == 'G' || *b == 'B')) {
+      b = *first_verdict_as;
+      first_verdict_as.reset();
+    }
     if (b) received.push_back({*b, platform::millis()});
     return b;
   }

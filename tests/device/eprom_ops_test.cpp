@@ -130,11 +130,27 @@ TEST_F(eprom_ops, verification_shows_only_the_first_difference_and_stops_after_i
 }
 
 TEST_F(eprom_ops, a_verified_block_whose_sum_disagrees_is_a_communication_error) {
-  clear_prog_buffer();
-  sim->fault_settings().bad_sum = true;
-  EXPECT_EQ(verify_eprom(), OP_CHECKSUM_ERROR);
-  EXPECT_EQ(errors, (strings{"Erreur de communication"}));
-  EXPECT_EQ(log(), (strings{"I", "M0", "Yr 256"}));
+  struct row {
+    const char* name;
+    int differs_at;  // -1: the destination holds the image
+    strings errors;
+  };
+  // The sum is checked before a difference in the same block ends the run.
+  const row rows[] = {
+      {"equal block", -1, {"Erreur de communication"}},
+      {"differing block", 0x0010, {"Erreur v\xE9" "rification 0010", "Erreur de communication"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start("type=2764,pace=fast,bad_sum=1");
+    clear_prog_buffer();
+    if (r.differs_at >= 0) sim->destination()[r.differs_at] = 0x00;
+
+    EXPECT_EQ(verify_eprom(), OP_CHECKSUM_ERROR);
+
+    EXPECT_EQ(errors, r.errors);
+    EXPECT_EQ(log(), (strings{"I", "M0", "Yr 256"}));
+  }
 }
 
 TEST_F(eprom_ops, the_module_tests_answer_with_their_texts_and_results) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 #include "device_fixture.h"
 
@@ -232,6 +233,42 @@ TEST_F(mach_ops, the_blank_test_answers_with_its_texts_and_no_acknowledgement) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(mach_ops, a_test_verdict_other_than_g_or_b_is_a_bad_reply_and_ends_the_run) {
+  struct row {
+    const char* name;
+    op_result (*op)();
+    strings log;
+    op_result result;
+  };
+  const row rows[] = {
+      {"blank_check_eprom", blank_check_eprom, {"M0", "I", "Yb 8192 FF"}, OP_BAD_REPLY},
+      {"verify_eprom_copy", verify_eprom_copy, {"I", "Yv 8192"}, OP_BAD_REPLY},
+      {"auto_eprom", auto_eprom, {"M0", "I", "Yb 8192 FF"}, OP_BAD_REPLY},
+      {"blank_check_mach", blank_check_mach, {"Zi", "Zb"}, OP_BAD_REPLY},
+      {"verify_mach_copy", verify_mach_copy, {"Zi", "Zv"}, OP_BAD_REPLY},
+      // No further attempt after a reply that is not a verdict.
+      {"erase_mach", erase_mach, ERASE, OP_BAD_REPLY},
+      // The programming reports any failed erase as a failed device.
+      {"program_mach", program_mach, ERASE, OP_DEVICE_FAILED},
+      {"copy_mach_from_eprom", copy_mach_from_eprom, ERASE, OP_BAD_REPLY},
+      {"auto_mach", auto_mach, {"Zi", "Zb"}, OP_BAD_REPLY},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start("type=2764,pace=fast");
+    load_fuse_map(programmable_pattern);
+    tap->first_verdict_as = 'X';
+
+    EXPECT_EQ(r.op(), r.result);
+
+    platform::pause_ms(2000);
+    EXPECT_EQ(log(), r.log);
+    EXPECT_EQ(errors, (strings{"Erreur de communication"}));
+    EXPECT_EQ(tap->titles.back(), "Erreur");
+    EXPECT_FALSE(sim->mach_protected());
+  }
+}
+
 TEST_F(mach_ops, the_copy_from_the_source_eprom_waits_five_seconds_for_its_acknowledgement) {
   struct row {
     const char* name;
@@ -283,10 +320,11 @@ TEST_F(mach_ops, protection_sends_one_command_and_always_reports_success) {
   struct row {
     const char* options;
     strings errors;
+    strings titles;  // no status frame of its own
   };
   const row rows[] = {
-      {"type=2764,pace=fast", {}},
-      {"type=2764,pace=fast,bad_ack=both", {"Erreur de communication", "Erreur de communication"}},
+      {"type=2764,pace=fast", {}, {}},
+      {"type=2764,pace=fast,bad_ack=both", {"Erreur de communication", "Erreur de communication"}, {"Erreur"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.options);
@@ -295,6 +333,7 @@ TEST_F(mach_ops, protection_sends_one_command_and_always_reports_success) {
     EXPECT_EQ(log(), (strings{"Zp1"}));
     EXPECT_EQ(errors, r.errors);
     EXPECT_EQ(message_line(), "REUSSITE PROTECTION MACH");
+    EXPECT_EQ(tap->titles, r.titles);
     EXPECT_TRUE(sim->mach_protected());
   }
 }
