@@ -70,6 +70,10 @@ TEST_F(buffer_test, jedec_fuse_lines) {
       {"L   +52 0*", {{6, 1, 0x0E}}},
       {"L 52 0*", {{3, 1, 0x0E}}},
       {"L65588 0*", {{0, 1, 0x0E}}},
+      // Past 32 bits the conversion saturates (low 16 bits of 0x7FFFFFFF
+      // and 0x80000000), whatever the width of this host's long.
+      {"L4294967348 0*", {{0, 0, 0x0E}}},
+      {"L-4294967244 0*", {{0, 0, 0x0E}}},
       {"L15552 0*", {}},
       {"L32767 0*", {}},
       {"L03887 00000*", span(60, 64, 67, 0x0E)},
