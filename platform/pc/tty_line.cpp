@@ -8,6 +8,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -173,6 +174,19 @@ void ask_low_latency(int fd) {
   ioctl(fd, TIOCSSERIAL, &info);
 }
 
+// True when fd is the terminal the program runs on (a serial console on
+// /dev/ttyS0, say): driving it as a line would feed the user's keys to the
+// link and leave that terminal raw at 9600 bit/s.
+bool is_own_terminal(int fd) {
+  struct stat line;
+  if (fstat(fd, &line) != 0 || !S_ISCHR(line.st_mode)) return false;
+  for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat terminal;
+    if (fstat(own, &terminal) == 0 && S_ISCHR(terminal.st_mode) && terminal.st_rdev == line.st_rdev) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The port number plays no part in how the tty is driven.
@@ -180,7 +194,7 @@ std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/)
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return nullptr;
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) {
+  if (is_own_terminal(fd) || tcgetattr(fd, &tio) != 0) {
     close(fd);
     return nullptr;
   }

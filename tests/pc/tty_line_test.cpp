@@ -223,6 +223,29 @@ TEST_F(adapter_line_test, cts_comes_from_the_adapter_and_an_off_reading_is_asked
   EXPECT_TRUE(cts_seen());
 }
 
+TEST(tty_line_open, the_programs_own_terminal_gives_no_line) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  int terminal = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int saved_stdin = dup(STDIN_FILENO);
+  ASSERT_GE(saved_stdin, 0);
+  dup2(terminal, STDIN_FILENO);
+  termios before{};
+  tcgetattr(terminal, &before);
+  bool refused = platform::open_tty_line(pty.slave_path, 1) == nullptr;
+  termios after{};
+  tcgetattr(terminal, &after);
+  dup2(saved_stdin, STDIN_FILENO);
+  close(saved_stdin);
+  close(terminal);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal was set raw";
+  // Any other tty is still a line.
+  pty_pair other;
+  EXPECT_NE(platform::open_tty_line(other.slave_path, 1), nullptr);
+}
+
 TEST(tty_line_open, device_that_cannot_be_opened_gives_no_line) {
   char path[] = "/tmp/ormek_not_a_tty_XXXXXX";
   int fd = mkstemp(path);
