@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,10 +97,12 @@ std::uint32_t line_rate(int fd) {
 
 // The line the module serves: the fd it reads and writes, the path a client
 // opens, and (for a pseudo-terminal) the client side held open so that the
-// line does not hang up between clients.
+// line does not hang up between clients, with a watch on the clients'
+// closes.
 struct served_line {
   int fd = -1;
   int held = -1;
+  int closes = -1;
   std::string path;
 };
 
@@ -124,7 +128,24 @@ bool open_line(const std::string& tty, served_line& line) {
   }
   make_raw(line.held);
   line.path = name;
+  // A client that opened the line exclusively (TIOCEXCL, as ORMEKDOS does)
+  // leaves it exclusive after it closes, since the held side keeps the
+  // pseudo-terminal alive: without this watch the next client could not
+  // open it.
+  line.closes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (line.closes >= 0 && inotify_add_watch(line.closes, name, IN_CLOSE) < 0) {
+    close(line.closes);
+    line.closes = -1;
+  }
   return true;
+}
+
+// After a client has closed the line, the next one may open it.
+void release_exclusive(const served_line& line) {
+  char events[4096];
+  bool closed = false;
+  while (read(line.closes, events, sizeof events) > 0) closed = true;
+  if (closed) ioctl(line.held, TIOCNXCL);
 }
 
 platform::micros now_us() {
@@ -164,7 +185,8 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
     // one sets the time-out.
     timespec wait{};
     timespec* timeout = nullptr;
-    pollfd p{line.fd, POLLIN, 0};
+    pollfd polled[2] = {{line.fd, POLLIN, 0}, {line.closes, POLLIN, 0}};
+    pollfd& p = polled[0];
     if (!m.output().empty()) {
       platform::micros next = m.output().front().time;
       platform::micros now = now_us();
@@ -176,12 +198,13 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
         timeout = &wait;
       }
     }
-    int ready = ppoll(&p, 1, timeout, &unblocked);
+    int ready = ppoll(polled, line.closes >= 0 ? 2 : 1, timeout, &unblocked);
     if (ready < 0) {
       if (errno == EINTR) continue;
       std::perror("qx3sim: poll");
       return 1;
     }
+    if (polled[1].revents & POLLIN) release_exclusive(line);
     // The client may have changed the line's speed since the last turn.
     if (std::uint32_t rate = line_rate(line.fd); rate != 0 && rate != m.baud()) m.set_baud(rate);
     if (p.revents & POLLIN) {
@@ -257,5 +280,6 @@ int main(int argc, char** argv) {
   m->store_chips();
   close(line.fd);
   if (line.held >= 0) close(line.held);
+  if (line.closes >= 0) close(line.closes);
   return code;
 }

@@ -1,8 +1,10 @@
-// The qx3sim tool on a pseudo-terminal, on the real clock: a client that
-// opens the printed path gets the identification, and the log records it.
+// The qx3sim tool on a pseudo-terminal, on the real clock: clients that
+// open the printed path one after the other get the identification, and
+// the log records it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,7 +70,19 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Qx3sim, AnswersHrOnItsPseudoTerminalUntilTerminated) {
+// Whether the tty of fd is in exclusive mode, asked until it is not or
+// 2 s have passed.
+bool stays_exclusive(int fd) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int exclusive = 1;
+  while (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(1000);
+  return exclusive != 0;
+}
+
+// Clients come and go; each opens the line exclusively as ORMEKDOS does.
+TEST(Qx3sim, AnswersHrToClientsComingAndGoingUntilTerminated) {
   std::string log = (std::filesystem::temp_directory_path() /
                      ("qx3sim_log_" + std::to_string(getpid()))).string();
   std::filesystem::remove(log);
@@ -78,23 +92,27 @@ TEST(Qx3sim, AnswersHrOnItsPseudoTerminalUntilTerminated) {
   ASSERT_FALSE(path.empty());
   path.pop_back();
 
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0) << path;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  ASSERT_EQ(write(fd, "Hr", 2), 2);
-  EXPECT_EQ(read_until(fd, "ORMEK SYS"), "HrORMEK SYS");
-  ASSERT_EQ(write(fd, "I", 1), 1);
-  EXPECT_EQ(read_until(fd, "OK"), "I3OK");
-  close(fd);
+  for (int client = 1; client <= 2; ++client) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_FALSE(stays_exclusive(fd)) << "client " << client;
+    ioctl(fd, TIOCEXCL);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    ASSERT_EQ(write(fd, "Hr", 2), 2);
+    EXPECT_EQ(read_until(fd, "ORMEK SYS"), "HrORMEK SYS") << "client " << client;
+    ASSERT_EQ(write(fd, "I", 1), 1);
+    EXPECT_EQ(read_until(fd, "OK"), "I3OK") << "client " << client;
+    close(fd);
+  }
 
   kill(sim.pid, SIGTERM);
   EXPECT_EQ(wait_exit(sim.pid), 0);
   std::ifstream file(log);
   std::string logged{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(logged, "Hr\nI\n");
+  EXPECT_EQ(logged, "Hr\nI\nHr\nI\n");
   std::filesystem::remove(log);
   close(sim.out);
   close(sim.err);
