@@ -28,6 +28,7 @@ TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
     std::uint32_t delay_ms;
     int found;
     const char* console_line;
+    bool to_first_hr = false;  // the reply follows the first "Hr", which the flush drops
   };
   const row rows[] = {
       {"COM1", 1, "ORMEK SYS", 0, 1, "COM1: en cours Trouv\xE9"},
@@ -36,13 +37,17 @@ TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
       {"COM1 too late", 1, "ORMEK SYS", 1001, 0, "COM2: en cours"},
       {"letters out of order", 1, "ORMEK YSS", 0, 0, "COM2: en cours"},
       {"no module", 0, "", 0, 0, "COM2: en cours"},
+      {"COM1 answering the first Hr only", 1, "ORMEK SYS", 0, 0, "COM2: en cours", true},
   };
   for (const row& r : rows) {
     SetUp();
     fake_module_line* module = nullptr;
     if (r.answers_on != 0) {
       module = &wire_fake(r.answers_on);
-      answer_second_hr(*module, r.reply, r.delay_ms);
+      if (r.to_first_hr)
+        module->answer("Hr", r.reply, r.delay_ms);
+      else
+        answer_second_hr(*module, r.reply, r.delay_ms);
     }
     std::uint32_t t0 = platform::millis();
     EXPECT_EQ(find_module(), r.found) << r.name;
