@@ -130,4 +130,37 @@ TEST(Qx3sim, RefusesABadOption) {
   close(sim.err);
 }
 
+// --tty serves a line the tool did not create (here the far side of a
+// pseudo-terminal whose near side the test holds), and SIGINT stops it.
+TEST(Qx3sim, ServesAGivenTtyUntilInterrupted) {
+  int near = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(near, 0);
+  ASSERT_EQ(grantpt(near), 0);
+  ASSERT_EQ(unlockpt(near), 0);
+  std::string far = ptsname(near);
+  child sim = start_qx3sim({"--tty", far, "type=27128"});
+  ASSERT_GT(sim.pid, 0);
+  EXPECT_EQ(read_until(sim.out, "\n"), far + "\n");
+  ASSERT_EQ(write(near, "I", 1), 1);
+  EXPECT_EQ(read_until(near, "OK"), "I4OK");
+  kill(sim.pid, SIGINT);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  close(near);
+  close(sim.out);
+  close(sim.err);
+}
+
+TEST(Qx3sim, HelpNamesEveryArgumentAndOption) {
+  child sim = start_qx3sim({"--help"});
+  ASSERT_GT(sim.pid, 0);
+  std::string help = read_until(sim.out, "late\n");
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  for (const char* name : {"--tty PATH", "--log FILE", "--help", "type=", "version=", "source=",
+                           "dest=", "mach=", "pace=", "silent_after=", "bad_ack=", "bad_sum=",
+                           "type_reply=", "dest_never_blank=", "mach_erases=", "delay="})
+    EXPECT_NE(help.find(name), std::string::npos) << name << " missing from:\n" << help;
+  close(sim.out);
+  close(sim.err);
+}
+
 }  // namespace
