@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -20,6 +21,8 @@ std::string input_path;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   input_path = "/tmp/ormek_fuzz_jedec_" + std::to_string(getpid()) + ".jed";
+  // A normal end removes the scratch file; after a crash it stays for a look.
+  std::atexit([] { std::remove(input_path.c_str()); });
   // The "erreur xy jedec" message waits for a key: always have one ready.
   platform::set_key_wait_hook([] { platform::push_key('k'); });
   return 0;
