@@ -10,7 +10,8 @@
 namespace platform {
 
 // Opens the device raw, exclusive and non-blocking for COM port com; nullptr
-// when it cannot be opened (the port then counts as wired to nothing).
+// when it cannot be opened or is the program's own terminal (the port then
+// counts as wired to nothing).
 std::unique_ptr<serial_line> open_tty_line(const std::string& path, int com);
 
 }  // namespace platform
