@@ -86,6 +86,8 @@ TEST_F(SimChipFiles, UnusableFilesAreRefusedAndLeftAsTheyAre) {
       {"mach=" + path("short.mach"), "short.mach",
        "mach : le fichier " + path("short.mach") + " a 100 octets au lieu de 4393"},
       {"dest=" + dir.string(), nullptr, "dest : " + dir.string() + " est un dossier"},
+      {"source=" + path("big.bin") + "/s.bin", nullptr,
+       "source : lecture impossible de " + path("big.bin") + "/s.bin"},
       {"dest=" + path("no/such/dir/d.bin"), nullptr,
        "dest : \xC3\xA9" "criture impossible de " + path("no/such/dir/d.bin")},
   };
