@@ -88,6 +88,11 @@ TEST(SimProtocol, BlockAddressMovesOnAndM0ResetsIt) {
   pc.send("M0"s + "Xr\x00\x02"s + "Xr\x00\x02"s + "M0" + "Xr\x00\x01"s);
   EXPECT_EQ(shown(pc.take_all()),
             shown("M0OKXr\x00\x02" "ab\xC3OKXr\x00\x02" "cd\xC7OKM0OKXr\x00\x01" "aaOK"s));
+
+  // Filling, writing and copying each take the next bytes too.
+  pc.send("M0"s + "Yo\x00\x01\x11"s + "Yw\x00\x01\x22"s + "Yc\x00\x01"s + "M0" + "Yr\x00\x04"s);
+  std::string all = pc.take_all();
+  EXPECT_EQ(shown(all.substr(all.size() - 7)), shown("\x11\x22" "c\xFF\x95OK"s));
 }
 
 TEST(SimProtocol, MachReadGoesFromColumn71DownAndWriteFromColumn0Up) {
