@@ -1,7 +1,9 @@
 // DOS file services over POSIX file descriptors, and the drive table.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,50 @@ int drive_index(char letter) {
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name equals name but for the case of its
+// letters, or nothing.
+std::optional<std::string> entry_ignoring_case(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// DOS names know no case: "demo.bin" opens DEMO.BIN. Each part of the path
+// that does not exist as typed is looked up ignoring case; from the first
+// part found neither way on, the rest stays as typed (a file to create).
+std::string match_case(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  std::string done = path.front() == '/' ? "/" : "";
+  std::size_t start = done.size();
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    std::string candidate = done + part;
+    if (!part.empty() && !exists(candidate)) {
+      auto entry = entry_ignoring_case(done, part);
+      if (!entry) return done + path.substr(start);
+      candidate = done + *entry;
+    }
+    done = end < path.size() ? candidate + "/" : candidate;
+    start = end + 1;
+  }
+  return done;
+}
+
 }  // namespace
 
 std::optional<std::string> drive_folder(char letter) {
@@ -50,7 +96,7 @@ void map_drive(char letter, const std::string& folder) {
 
 std::optional<std::string> host_path(const char* name) {
   std::string text = name;
-  if (text.size() < 2 || text[1] != ':' || drive_index(text[0]) < 0) return text;
+  if (text.size() < 2 || text[1] != ':' || drive_index(text[0]) < 0) return match_case(text);
   auto folder = drive_folder(text[0]);
   if (!folder) return std::nullopt;
   std::string rest = text.substr(2);
@@ -62,7 +108,7 @@ std::optional<std::string> host_path(const char* name) {
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (rest.empty()) return path.empty() ? std::string("/") : path;
   if (rest.front() != '/') path += '/';
-  return path + rest;
+  return match_case(path + rest);
 }
 
 int file_open(const char* name, unsigned flags) {

@@ -47,6 +47,27 @@ TEST_F(files_test, drive_names_map_through_the_table) {
   for (const row& r : rows) EXPECT_EQ(host_path(r.name), r.path) << r.name;
 }
 
+TEST_F(files_test, existing_files_are_found_whatever_the_case_of_the_name) {
+  fs::create_directories(root + "/Ormek/Sub");
+  std::ofstream(root + "/Ormek/Sub/DEMO.BIN") << "x";
+  struct row {
+    const char* name;
+    std::string path;
+  } rows[] = {
+      {"D:\\ORMEK\\SUB\\DEMO.BIN", root + "/Ormek/Sub/DEMO.BIN"},
+      {"d:\\ormek\\sub\\demo.bin", root + "/Ormek/Sub/DEMO.BIN"},
+      {"D:\\ormek\\NEW.BIN", root + "/Ormek/NEW.BIN"},  // a new file keeps its name
+      {"D:\\NOPE\\sub\\x", root + "/NOPE/sub/x"},       // nothing matches from NOPE on
+  };
+  for (const row& r : rows) EXPECT_EQ(host_path(r.name), r.path) << r.name;
+  const std::string relative = root.substr(1) + "/ormek/SUB/demo.bin";
+  const fs::path before = fs::current_path();
+  fs::current_path("/");
+  EXPECT_TRUE(file_exists(relative.c_str()));
+  EXPECT_EQ(host_path(relative.c_str()), root.substr(1) + "/Ormek/Sub/DEMO.BIN");
+  fs::current_path(before);
+}
+
 TEST_F(files_test, default_table_has_c_as_home_and_nothing_else) {
   reset_drives();
   const char* home = std::getenv("HOME");
