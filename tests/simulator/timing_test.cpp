@@ -42,6 +42,10 @@ TEST(SimTiming, ProcessingTimesComeBeforeTheReply) {
       {"Yo\x01\x00\x00"s, sim::BLOCK_PROGRAM_MS},
       {"Yc\x01\x00"s, sim::BLOCK_PROGRAM_MS},
       {"Yb\x80\x00\xFF"s, sim::EPROM_TEST_MS},
+      {"Yw\x00\x01\x00"s, sim::BLOCK_PROGRAM_MS},
+      {"Yv\x80\x00"s, sim::EPROM_TEST_MS},
+      {"Zv", sim::MACH_TEST_MS},
+      {"Zw" + std::string(sim::MACH_ROWS * sim::MACH_COLUMNS, '\x0F'), sim::MACH_PROGRAM_MS},
   };
   for (const auto& r : rows) {
     pc_side pc;
