@@ -192,7 +192,7 @@ void send_at(module_state& s, platform::micros earliest, std::uint8_t byte,
 void module::receive(std::uint8_t byte, platform::micros time) {
   module_state& s = *s_;
   const platform::micros byte_us = byte_time();
-  send_at(s, time, byte, byte_us);
+  send_at(s, time, static_cast<std::uint8_t>(s.opts.fault.bad_echo ? byte ^ 0x20 : byte), byte_us);
 
   if (!s.command.empty() && time - s.last_arrival > COMMAND_GAP_MS * 1000ull) {
     s.log.push_back("dropped " + short_form(s.command));

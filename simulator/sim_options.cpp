@@ -18,6 +18,7 @@ const char* const OPTIONS_HELP =
     "                          times; fast: no delay at all (default line)\n"
     "faults:\n"
     "  silent_after=N          send N bytes (echoes included), then nothing\n"
+    "  bad_echo=1              every echo with bit 5 flipped ('H' as 'h')\n"
     "  bad_ack=first|second|both  acknowledge with \"XK\", \"OX\" or \"XX\"\n"
     "  bad_sum=1               every transfer sum one too high\n"
     "  type_reply=C            reply C (a character or 0xHH) to 'I'\n"
@@ -106,6 +107,8 @@ bool apply_option(options& opts, std::string_view key_value, std::string& error)
   } else if (key == "silent_after") {
     if (!parse_unsigned(value, number)) return bad("un nombre d'octets");
     f.silent_after = number;
+  } else if (key == "bad_echo") {
+    if (!parse_flag(value, f.bad_echo)) return bad("1 ou 0");
   } else if (key == "bad_ack") {
     if (value == "first") f.bad_ack_first = true, f.bad_ack_second = false;
     else if (value == "second") f.bad_ack_first = false, f.bad_ack_second = true;

@@ -21,6 +21,8 @@ struct faults {
   // silent_after=N: the module sends N bytes (echoes included), then
   // nothing more; it still takes and logs what arrives.
   std::optional<std::uint64_t> silent_after;
+  // bad_echo=1: every echo comes back with bit 5 flipped ('H' as 'h').
+  bool bad_echo = false;
   // bad_ack=first|second|both: every acknowledgement is sent as "XK", "OX"
   // or "XX" in place of "OK".
   bool bad_ack_first = false;

@@ -17,6 +17,7 @@ struct fault_row {
 
 const fault_row FAULTS[] = {
     {"silent_after=3", "HrV", "HrO"},
+    {"bad_echo=1", "Zi", "zIOK"},
     {"bad_ack=first", "Zi", "ZiXK"},
     {"bad_ack=second", "M0", "M0OX"},
     {"bad_ack=both", "J1", "J1XX"},

@@ -16,7 +16,7 @@ TEST(SimOptions, DefaultsAndValues) {
 
   auto set = sim::parse_options(
       "type=2764,version=2.99609375,source=s.bin,dest=d.bin,mach=m.bin,pace=fast,"
-      "silent_after=12,bad_ack=second,bad_sum=1,type_reply=6,dest_never_blank=1,"
+      "silent_after=12,bad_echo=1,bad_ack=second,bad_sum=1,type_reply=6,dest_never_blank=1,"
       "mach_erases=4,delay=300",
       error);
   ASSERT_TRUE(set) << error;
@@ -27,6 +27,7 @@ TEST(SimOptions, DefaultsAndValues) {
   EXPECT_EQ(set->mach, "m.bin");
   EXPECT_EQ(set->pace, sim::pace_mode::FAST);
   EXPECT_EQ(set->fault.silent_after, 12u);
+  EXPECT_TRUE(set->fault.bad_echo);
   EXPECT_FALSE(set->fault.bad_ack_first);
   EXPECT_TRUE(set->fault.bad_ack_second);
   EXPECT_TRUE(set->fault.bad_sum);
@@ -52,6 +53,7 @@ TEST(SimOptions, BadOptionsAreRefusedWithTheirName) {
       {"pace=slow", "pace : line ou fast attendu"},
       {"silent_after=-1", "silent_after : un nombre d'octets attendu"},
       {"bad_ack=third", "bad_ack : first, second ou both attendu"},
+      {"bad_echo=2", "bad_echo : 1 ou 0 attendu"},
       {"bad_sum=maybe", "bad_sum : 1 ou 0 attendu"},
       {"type_reply=ab", "type_reply : un caract\xC3\xA8re ou 0xHH attendu"},
       {"dest_never_blank=2", "dest_never_blank : 1 ou 0 attendu"},

@@ -156,7 +156,7 @@ TEST(Qx3sim, HelpNamesEveryArgumentAndOption) {
   std::string help = read_until(sim.out, "late\n");
   EXPECT_EQ(wait_exit(sim.pid), 0);
   for (const char* name : {"--tty PATH", "--log FILE", "--help", "type=", "version=", "source=",
-                           "dest=", "mach=", "pace=", "silent_after=", "bad_ack=", "bad_sum=",
+                           "dest=", "mach=", "pace=", "silent_after=", "bad_echo=", "bad_ack=", "bad_sum=",
                            "type_reply=", "dest_never_blank=", "mach_erases=", "delay="})
     EXPECT_NE(help.find(name), std::string::npos) << name << " missing from:\n" << help;
   close(sim.out);
