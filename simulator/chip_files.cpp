@@ -36,8 +36,9 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
   const std::string temporary = path + ".tmp" + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = (!had_old || fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, bytes) &&
-            fsync(fd) == 0;
+  // The old file's permissions carry over where the file system keeps any.
+  if (had_old) (void)fchmod(fd, old.st_mode & 07777);
+  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -51,9 +51,12 @@ TEST_F(SimChipFiles, MissingFilesAreCreatedBlank) {
 TEST_F(SimChipFiles, ChangesAreWrittenBackAndFoundNextRun) {
   {
     sim_test::pc_side pc(options());
+    fs::permissions(path("dst.bin"), fs::perms::owner_read | fs::perms::owner_write);
     pc.send("M0"s + "Yo\x01\x00\x00"s + "Yw\x00\x02\x12\x34"s);
     std::string after_program = contents("dst.bin");
     EXPECT_EQ(after_program.substr(0, 258), std::string(256, '\0') + "\x12\x34");
+    EXPECT_EQ(fs::status(path("dst.bin")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     std::string map(4392, '\x0F');
     map[100] = 0x05;
     pc.send("Zw" + map + "Zp1");
