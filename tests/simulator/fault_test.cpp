@@ -1,4 +1,5 @@
-// The injected faults, one row each, set by option text or at run time.
+// The injected faults, one row each, set by option text or at run time;
+// the type and the version as the module reports them.
 #include <gtest/gtest.h>
 
 #include "tests/simulator/sim_test_support.h"
@@ -16,6 +17,9 @@ struct fault_row {
 };
 
 const fault_row FAULTS[] = {
+    {"type=2764", "I", "I3OK"},
+    {"type=27128", "I", "I4OK"},
+    {"version=2.99609375", "V", "V\xFF\x02OK"s},
     {"silent_after=3", "HrV", "HrO"},
     {"bad_echo=1", "Zi", "zIOK"},
     {"bad_ack=first", "Zi", "ZiXK"},
