@@ -1,6 +1,8 @@
 // The real monotonic clock and the virtual clock of the tests.
 #include "platform/clock.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 
 #include "platform/machine.h"
@@ -44,7 +46,14 @@ void use_virtual_clock() {
   state().virtual_now = 0;
 }
 
-void use_real_clock() { state().is_virtual = false; }
+void use_real_clock() {
+  state().is_virtual = false;
+  // A wait for a scheduled byte ends at that byte's time, and with the
+  // byte-by-byte echo every late wake-up delays the next byte: the kernel's
+  // default timer slack (50 us) would add some 2 % to each echoed byte's
+  // round trip at 9600 bit/s.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 bool clock_is_virtual() { return state().is_virtual; }
 
