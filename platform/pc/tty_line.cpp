@@ -154,6 +154,9 @@ class tty_line final : public serial_line, public host_source {
   void vanish() {
     if (fd_ < 0) return;
     remove_host_source(this);
+    // A pseudo-terminal whose other side stays open keeps the exclusive
+    // mode after our close; give the device back as it was found.
+    ioctl(fd_, TIOCNXCL);
     close(fd_);
     fd_ = -1;
   }
