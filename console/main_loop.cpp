@@ -47,7 +47,7 @@ bool run_turn() {
   try {
     if (main_loop.unwound) {
       main_loop.unwound = false;
-      error_box("Erreur de communication");
+      comm_error();
       main_loop.turn_after_error = true;
     } else {
       if (main_loop.redraw_pending) draw_main_screen();

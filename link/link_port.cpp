@@ -1,5 +1,5 @@
 // The serial object through which the module is reached, and the one
-// message a wrong reply gives.
+// message a wrong or missing reply gives.
 #include "link/link.h"
 
 #include "screen/screen_kit.h"
