@@ -2,13 +2,9 @@
 // device operations.
 #include "link/link.h"
 #include "link/module.h"
-#include "platform/clock.h"
-#include "serial/serial.h"
 
 double query_version() {
-  platform::pause_ms(10);
-  link_port->flush();
-  link_command_byte('V');
+  link_command("V");
   std::uint8_t low = link_receive();
   std::uint8_t high = link_receive();
   module_version_code = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
