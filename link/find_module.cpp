@@ -22,7 +22,7 @@ bool module_answers(std::int16_t port_number) {
   link_port->put_text("Hr");
   const char* expected = IDENT_TEXT;
   std::uint32_t t0 = platform::millis();
-  while ((platform::millis() - t0) / 1000.0 < IDENT_WINDOW_MS / 1000.0) {
+  while (platform::millis() - t0 < IDENT_WINDOW_MS) {
     std::int16_t byte = -1;
     link_port->get_byte(byte);
     if (byte == -1) {

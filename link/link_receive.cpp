@@ -9,8 +9,7 @@ std::uint8_t link_receive() {
   for (;;) {
     // The limit is tested before every attempt, so a byte that comes after
     // it is never taken, even when it is already in the ring.
-    std::uint32_t elapsed = platform::millis() - t0;
-    if (elapsed / 1000.0 > LINK_TIMEOUT_MS / 1000.0) throw link_timeout();
+    if (platform::millis() - t0 > LINK_TIMEOUT_MS) throw link_timeout();
     std::int16_t byte = -1;
     link_port->get_byte(byte);
     if (byte != -1) return static_cast<std::uint8_t>(byte);
