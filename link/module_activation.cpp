@@ -8,13 +8,19 @@
 namespace {
 constexpr std::int32_t TEXT_COMMANDS_VERSION = 768;
 constexpr std::uint32_t ACTIVATION_PAUSE_MS = 500;
+
+// The older modules' form: 'J' and the byte value, each echoed, then "OK".
+void byte_command_j(std::uint8_t value) {
+  link_command_byte('J');
+  link_command_byte(value);
+  link_expect_ok();
+}
+
 }  // namespace
 
 void module_activate() {
   if (module_version_code < TEXT_COMMANDS_VERSION) {
-    link_command_byte('J');
-    link_command_byte(2);
-    link_expect_ok();
+    byte_command_j(2);
     return;
   }
   link_command("J1");
@@ -27,9 +33,7 @@ void module_activate() {
 
 void module_deactivate() {
   if (module_version_code < TEXT_COMMANDS_VERSION) {
-    link_command_byte('J');
-    link_command_byte(0);
-    link_expect_ok();
+    byte_command_j(0);
     return;
   }
   link_command("J0");
