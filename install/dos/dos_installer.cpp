@@ -57,9 +57,7 @@ int leave() {
 bool dos::confirm_create(const char* text) { return ok_cancel_dialog(text); }
 
 int dos_installer_main() {
-  dos_installer.target_drive = 'C';
-  std::strcpy(dos_installer.target_path, "\\ORMEK");
-  dos_installer.current_field = FIELD_DRIVE;
+  reset_dos_installer();
   draw_install_screen();
   for (;;) {
     int key = platform::read_key();

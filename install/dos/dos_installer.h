@@ -18,6 +18,7 @@ struct dos_installer_state {
   int current_field = FIELD_DRIVE;
 };
 extern dos_installer_state dos_installer;
+// Back to the start: drive C:, directory \ORMEK, the focus on the drive.
 void reset_dos_installer();
 
 void draw_install_screen();
