@@ -2,12 +2,11 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "screen/message_line.h"
 #include "screen/screen_kit.h"
 
 namespace {
 
-constexpr int MESSAGE_COLUMN = 2;
-constexpr int MESSAGE_ROW = 23;
 constexpr std::uint8_t BELL = 7;
 
 // Reads one key without echo; an extended key is taken whole, so none of

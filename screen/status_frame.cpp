@@ -1,14 +1,8 @@
 // The status frame at the bottom of the screen: its message line and the
 // progress bar painted on it.
 #include "platform/console.h"
+#include "screen/message_line.h"
 #include "screen/screen_kit.h"
-
-namespace {
-
-constexpr int MESSAGE_COLUMN = 2;
-constexpr int MESSAGE_ROW = 23;
-
-}  // namespace
 
 void status_box(const char* title) {
   draw_box(1, 22, 79, 2, title);
