@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ namespace {
 constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t SIGNAL_COUNT = std::size(SIGNALS);
 
 // Written by the signal handlers, so plain globals of async-safe types.
 volatile sig_atomic_t taken = 0;
@@ -97,7 +99,7 @@ struct front_end {
   key_decoder decoder{[](int code) { push_key(code); }};
   terminal_input input{decoder};
   resize_source resize;
-  struct sigaction old_actions[3];
+  struct sigaction old_actions[SIGNAL_COUNT];
   struct sigaction old_winch;
   bool too_small = false;
   std::uint64_t flushed_generation = 0;
@@ -192,7 +194,7 @@ bool take_terminal() {
   fatal.sa_handler = on_fatal_signal;
   fatal.sa_flags = SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(SIGNALS[i], &fatal, &active->old_actions[i]);
+  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &fatal, &active->old_actions[i]);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   winch.sa_flags = SA_RESTART;
@@ -215,7 +217,7 @@ void release_terminal() {
   if (!active) return;
   remove_host_source(&active->input);
   remove_host_source(&active->resize);
-  for (int i = 0; i < 3; ++i) sigaction(SIGNALS[i], &active->old_actions[i], nullptr);
+  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &active->old_actions[i], nullptr);
   sigaction(SIGWINCH, &active->old_winch, nullptr);
   delete active;
   active = nullptr;
