@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "screen/screen_kit.h"
+#include "tests/support/screen_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ class buffer_test : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     platform::map_drive('C', dir.string());
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_screen_and_keys();
     reset_prog_buffer();
   }
   void TearDown() override {

@@ -25,6 +25,8 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/screen_reset.h"
 
 namespace console_test {
 
@@ -92,7 +94,7 @@ class console_fixture : public ::testing::Test {
   }
 
   // link_port opened on the fake module, as the discovery leaves it.
-  void open_link() { link_port = new serial(1, 9600, 0, 8, 1); }
+  void open_link() { test_support::open_link_port(); }
 
   void write_file(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -104,12 +106,8 @@ class console_fixture : public ::testing::Test {
 
  private:
   static void reset_all() {
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_link_and_pc();
+    test_support::reset_screen_and_keys();
     reset_prog_buffer();
     reset_main_loop();
   }

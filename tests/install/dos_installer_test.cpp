@@ -3,6 +3,7 @@
 #include "install/dos/dos_installer.h"
 #include "install_fixture.h"
 #include "screen/screen_kit.h"
+#include "tests/support/screen_reset.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ class dos_installer_test : public install_fixture {
 
   // A fresh screen, keyboard and installer for the next row of a table.
   static void fresh() {
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_screen_and_keys();
     reset_dos_installer();
   }
 

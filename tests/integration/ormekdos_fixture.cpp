@@ -15,6 +15,8 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "simulator/sim_line.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/screen_reset.h"
 
 namespace integration {
 
@@ -23,13 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 void reset_everything() {
-  reset_module_state();
-  platform::reset_machine();
-  platform::reset_pc();
-  platform::reset_console();
-  platform::reset_keyboard();
+  test_support::reset_link_and_pc();
+  test_support::reset_screen_and_keys();
   platform::reset_drives();
-  reset_screen_kit();
   reset_prog_buffer();
   reset_main_loop();
 }

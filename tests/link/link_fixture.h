@@ -15,32 +15,26 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/screen_reset.h"
 
 namespace link_test {
 
 class link_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_link_and_pc();
+    test_support::reset_screen_and_keys();
   }
   void TearDown() override {
-    // The port is closed while its UART still exists; pending arrivals are
-    // dropped before the fake lines go.
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
+    test_support::reset_link_and_pc();
     platform::reset_keyboard();
   }
 
   // A fake module on COM1, reached through link_port.
   fake_module_line& open_link() {
     fake_module_line& module = wire_fake(1);
-    link_port = new serial(1, 9600, 0, 8, 1);
+    test_support::open_link_port();
     return module;
   }
 

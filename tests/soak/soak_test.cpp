@@ -28,6 +28,7 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
+#include "tests/support/link_reset.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
 
@@ -127,17 +128,12 @@ const int CHIP_TYPES[] = {2764, 27128, 27256};
 class soak : public ::testing::Test {
  protected:
   void TearDown() override {
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
+    test_support::reset_link_and_pc();
     platform::reset_keyboard();
   }
 
   void start_module(int type) {
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
-    platform::use_virtual_clock();
+    test_support::reset_link_and_pc();
     std::string error;
     auto line = sim::make_line("pace=fast,type=" + std::to_string(type), error);
     ASSERT_TRUE(line) << error;
@@ -145,7 +141,7 @@ class soak : public ::testing::Test {
     auto owned = std::make_unique<silencing_line>(std::move(line));
     tap = owned.get();
     platform::wire_port(1, std::move(owned));
-    link_port = new serial(1, 9600, 0, 8, 1);
+    test_support::open_link_port();
     module_version_code = 768;
   }
 

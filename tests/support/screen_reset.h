@@ -1,0 +1,18 @@
+// Shared test set-up: the screen side of a fresh program.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/screen_kit.h"
+
+namespace test_support {
+
+// A blank console, an empty keyboard without a wait hook, and the screen
+// kit's state cleared.
+inline void reset_screen_and_keys() {
+  platform::reset_console();
+  platform::reset_keyboard();
+  reset_screen_kit();
+}
+
+}  // namespace test_support
