@@ -133,21 +133,21 @@ int print(const char* format, ...) {
 
 int read_line(char* buffer, int limit) {
   int length = 0;
+  // The last character stored comes off the screen too: back, blank, back.
+  auto rub_out = [&length] {
+    if (length == 0) return;
+    --length;
+    write_text("\b \b");
+  };
   for (;;) {
     int key = read_key();
     if (key == 0) {
-      if (read_key() == SCAN_LEFT && length > 0) {
-        --length;
-        write_text("\b \b");
-      }
+      if (read_key() == SCAN_LEFT) rub_out();
       continue;
     }
     if (key == 13) break;
     if (key == 8) {
-      if (length > 0) {
-        --length;
-        write_text("\b \b");
-      }
+      rub_out();
       continue;
     }
     if (length < limit - 1) {
