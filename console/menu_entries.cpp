@@ -26,7 +26,7 @@ constexpr menu_entry device_entry(std::int16_t column, std::int16_t row, const c
 
 }  // namespace
 
-const menu_entry menu_entries[22] = {
+const menu_entry menu_entries[MENU_SIZE] = {
     file_entry(6, 8, "J: CHARGER BUFFER JEDEC", "CHARGEMENT DU BUFFER A PARTIR D'UN FICHIER JEDEC PC", 'J', ALWAYS,
                load_jedec_file, true),
     device_entry(6, 9, "E: EFFACEMENT MACH", "EFFACEMENT DU MACH", 'E', ANY_KIND, ALWAYS, erase_mach, false),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/function_menu.h"
 #include "device/op_result.h"
 
 // Which buffer kinds an entry is offered for (arrows and colours).
@@ -34,4 +35,4 @@ struct menu_entry {
 };
 
 // Entry n is menu_entries[n - 1].
-extern const menu_entry menu_entries[22];
+extern const menu_entry menu_entries[MENU_SIZE];
