@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "screen/screen_kit.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
