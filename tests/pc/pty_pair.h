@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,5 +25,20 @@ struct pty_pair {
   void close_master() {
     if (master >= 0) close(master);
     master = -1;
+  }
+
+  // What the master end reads, up to count bytes, while each wait for the
+  // next bytes lasts at most limit_ms.
+  std::string read_master(std::size_t count, int limit_ms = 500) const {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, limit_ms) <= 0) break;
+      char buffer[256];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
   }
 };

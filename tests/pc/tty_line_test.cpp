@@ -1,7 +1,6 @@
 // A serial line on a host tty, through a pseudo-terminal pair.
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -37,20 +36,6 @@ class tty_line_test : public pc_test {
     pc_test::TearDown();
   }
 
-  // What the master end reads within the time limit.
-  std::string read_master(std::size_t count, int limit_ms = 500) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{pty.master, POLLIN, 0};
-      if (poll(&p, 1, limit_ms) <= 0) break;
-      char buffer[256];
-      ssize_t n = read(pty.master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, n);
-    }
-    return got;
-  }
-
   // What the line offers once the machine has seen the bytes.
   std::string receive_line(std::size_t count) {
     std::string got;
@@ -77,7 +62,7 @@ class tty_line_test : public pc_test {
 TEST_F(tty_line_test, bytes_go_both_ways_untranslated) {
   const std::string out = "AT\r\n\x00\xFF\x7F\x03"s;
   for (char c : out) line->send(static_cast<std::uint8_t>(c));
-  EXPECT_EQ(read_master(out.size()), out);
+  EXPECT_EQ(pty.read_master(out.size()), out);
 
   const std::string in = "OK\r\n\x00\xFF\x1A\x11"s;
   ASSERT_EQ(write(pty.master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
@@ -91,7 +76,7 @@ TEST_F(tty_line_test, bytes_sent_while_the_device_is_full_wait_for_room) {
   std::string got;
   std::thread far_end([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    got = read_master(out.size());
+    got = pty.read_master(out.size());
   });
   for (char c : out) line->send(static_cast<std::uint8_t>(c));
   far_end.join();

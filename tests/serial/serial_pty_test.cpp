@@ -1,6 +1,5 @@
 // The driver through a real pseudo-terminal on the real clock: the far end
 // is the test's master side.
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,19 +45,6 @@ class serial_pty_test : public serial_test {
     return got;
   }
 
-  std::string read_master(std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{pty.master, POLLIN, 0};
-      if (poll(&p, 1, 500) <= 0) break;
-      char buffer[256];
-      ssize_t n = read(pty.master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, n);
-    }
-    return got;
-  }
-
   pty_pair pty;
 };
 
@@ -81,7 +67,7 @@ TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
 
   port.put_text("V\r");
   port.put_byte(0xFF);
-  EXPECT_EQ(read_master(3), "V\r\xFF");
+  EXPECT_EQ(pty.read_master(3), "V\r\xFF");
 
   const std::string sent = "QX3\r\n\x00\x80"s;
   ASSERT_EQ(write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
