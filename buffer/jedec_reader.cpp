@@ -84,8 +84,7 @@ bool read_jedec_file(const char* name) {
   std::ifstream in(*path);
   if (!in.is_open()) return false;
 
-  for (int row = 0; row < FUSE_ROWS; ++row)
-    for (int column = 0; column < FUSE_COLUMNS; ++column) fuse_map[row][column] = 0x0F;
+  erase_fuse_map();
 
   char line[LINE_LIMIT];
   while (!in.eof()) {

@@ -11,6 +11,10 @@ std::int16_t buffer_kind = BUFFER_EMPTY;
 
 void clear_prog_buffer() { std::memset(prog_buffer, 0xFF, sizeof prog_buffer); }
 
+void erase_fuse_map() {
+  for (auto& row : fuse_map) std::memset(row, 0x0F, FUSE_COLUMNS);
+}
+
 void sum_prog_buffer(std::int32_t n) {
   std::uint16_t sum = 0;
   for (std::int32_t i = 0; i < n && i < PROG_BUFFER_SIZE; ++i) sum = static_cast<std::uint16_t>(sum + prog_buffer[i]);

@@ -20,6 +20,9 @@ extern std::int16_t buffer_kind;
 
 // All 32768 image bytes to 0xFF.
 void clear_prog_buffer();
+// Every fuse byte of the 61x72 map to 0x0F, as an erased MACH reads; the
+// columns past 72 stay as they are.
+void erase_fuse_map();
 // buffer_checksum = 16-bit sum of image bytes 0..n-1.
 void sum_prog_buffer(std::int32_t n);
 // The 30-character buffer-line text for the current kind.

@@ -37,8 +37,7 @@ bool demo_fuse_cleared(int block, int row, int column) {
 }
 
 void fill_demo_map() {
-  for (int r = 0; r < FUSE_ROWS; ++r)
-    for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = 0x0F;
+  erase_fuse_map();
   for (int b = 0; b < 4; ++b) {
     for (int r = 0; r < MACROCELL_FIRST_ROW; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c)
