@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "screen/screen_kit.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/screen_reset.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,9 @@ class buffer_test : public ::testing::Test {
   std::string host(const std::string& name) const { return (dir / name).string(); }
 
   void write_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(host(name), std::ios::binary);
-    out << bytes;
+    test_support::write_file(host(name), bytes);
   }
-  std::string read_file(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string read_file(const std::string& name) const { return test_support::read_file(host(name)); }
 
   static bool status_shows(const std::string& text) {
     return platform::screen_row(23).find(text) != std::string::npos;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +24,7 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_reset.h"
 
@@ -96,9 +96,7 @@ class console_fixture : public ::testing::Test {
   // link_port opened on the fake module, as the discovery leaves it.
   void open_link() { test_support::open_link_port(); }
 
-  void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
+  void write_file(const std::string& name, const std::string& bytes) { test_support::write_file(dir / name, bytes); }
 
   fake_module* module = nullptr;
   std::filesystem::path dir;

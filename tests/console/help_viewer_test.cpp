@@ -1,14 +1,13 @@
 // The help viewer paging through small generated help files.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/help_viewer.h"
 #include "console_fixture.h"
 #include "platform/keyboard.h"
+#include "tests/support/file_contents.h"
 
 namespace console_test {
 namespace {
@@ -152,8 +151,7 @@ TEST_F(HelpViewer, MissingFileReturnsAtOnceOnACleanScreen) {
 }
 
 TEST_F(HelpViewer, TheBuiltHelpFileShowsEveryCharacterAsItselfAndNoEmptyLastPage) {
-  std::ifstream built(ORMEK_HELP_FILE, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()};
+  const std::string text = test_support::read_file(ORMEK_HELP_FILE);
   ASSERT_GT(text.size(), 2u * HELP_PAGE_BYTES);
   for (std::size_t start = 0; start < text.size(); start += HELP_LINE_BYTES) {
     const std::string shown = text.substr(start, 80);

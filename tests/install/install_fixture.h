@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "tests/support/file_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -80,15 +79,8 @@ class install_fixture : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
 
-  static void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static void write_file(const fs::path& path, const std::string& bytes) { test_support::write_file(path, bytes); }
+  static std::string read_file(const fs::path& path) { return test_support::read_file(path); }
 
   // Writes every package file with a content of its own.
   void write_package() {

@@ -1,12 +1,11 @@
 // The serial trace: a line per byte as the UART moves it.
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pc_fixture.h"
 #include "platform/clock.h"
+#include "tests/support/file_contents.h"
 
 TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
   char path[] = "/tmp/ormek_trace_XXXXXX";
@@ -25,10 +24,7 @@ TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
   platform::port_out(0x3F8, 0xE9);
   platform::close_trace();
 
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(test_support::read_file(path),
             "        12.000 COM2 PC->line 4D M\n"
             "        12.000 COM2 line->PC 0D .\n"
             "        13.000 COM1 PC->line E9 .\n");

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/file_contents.h"
 
 namespace platform {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(files_test, drive_names_map_through_the_table) {
 
 TEST_F(files_test, existing_files_are_found_whatever_the_case_of_the_name) {
   fs::create_directories(root + "/Ormek/Sub");
-  std::ofstream(root + "/Ormek/Sub/DEMO.BIN") << "x";
+  test_support::write_file(root + "/Ormek/Sub/DEMO.BIN", "x");
   struct row {
     const char* name;
     std::string path;
@@ -99,9 +99,7 @@ TEST_F(files_test, write_read_seek_length_round_trip) {
   h = file_open("D:\\DATA.BIN", OPEN_WRITE);
   file_write(h, "J", 1);
   file_close(h);
-  std::ifstream in(root + "/DATA.BIN", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "Jello\r\nworld");
+  EXPECT_EQ(test_support::read_file(root + "/DATA.BIN"), "Jello\r\nworld");
   h = file_open("D:\\DATA.BIN", OPEN_WRITE | OPEN_TRUNCATE);
   EXPECT_EQ(file_length(h), 0);
   file_close(h);

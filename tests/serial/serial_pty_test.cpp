@@ -3,8 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +10,7 @@
 #include "platform/pc/tty_line.h"
 #include "tests/pc/pty_pair.h"
 #include "serial_fixture.h"
+#include "tests/support/file_contents.h"
 
 using namespace std::string_literals;
 
@@ -74,12 +73,10 @@ TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
   EXPECT_EQ(take(port, sent.size(), 500), sent);
   platform::close_trace();
 
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = test_support::read_file(path);
   for (const char* line : {" COM1 PC->line 56 V\n", " COM1 PC->line 0D .\n", " COM1 PC->line FF .\n",
                            " COM1 line->PC 51 Q\n", " COM1 line->PC 00 .\n", " COM1 line->PC 80 .\n"})
-    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+    EXPECT_NE(text.find(line), std::string::npos) << line;
   unlink(path);
 }
 
