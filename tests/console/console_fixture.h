@@ -27,6 +27,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_reset.h"
+#include "tests/support/screen_text.h"
 
 namespace console_test {
 
@@ -111,10 +112,7 @@ class console_fixture : public ::testing::Test {
   }
 };
 
-// Columns first..last of row y.
-inline std::string cells_text(int y, int first, int last) {
-  return platform::screen_row(y).substr(first - 1, last - first + 1);
-}
+using test_support::cells_text;
 
 inline std::uint8_t attr_at(int x, int y) { return platform::screen_cell(x, y).attr; }
 

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/screen_kit.h"
+#include "tests/support/screen_reset.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -14,17 +16,12 @@ class ScreenKit : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::use_virtual_clock();
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_screen_and_keys();
   }
   void TearDown() override { platform::reset_keyboard(); }
 };
 
-// Columns first..last of row y.
-std::string cells_text(int y, int first, int last) {
-  return platform::screen_row(y).substr(first - 1, last - first + 1);
-}
+using test_support::cells_text;
 
 int count_attr(int y, int first, int last, std::uint8_t attr) {
   int n = 0;
