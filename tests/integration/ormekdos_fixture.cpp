@@ -17,6 +17,7 @@
 #include "simulator/sim_line.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_reset.h"
+#include "tests/support/screen_text.h"
 
 namespace integration {
 
@@ -79,10 +80,7 @@ int ormekdos_fixture::run_program() {
   return code;
 }
 
-std::string ormekdos_fixture::row(int y) {
-  std::string text = platform::screen_row(y);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+std::string ormekdos_fixture::row(int y) { return test_support::row_text(y); }
 
 std::vector<std::string> ormekdos_fixture::commands() const { return module->command_log(); }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "link_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace link_test {
 namespace {
@@ -15,10 +16,7 @@ void answer_second_hr(fake_module_line& module, const std::string& reply, std::u
   module.answer("Hr", reply, delay_ms);
 }
 
-std::string row_text(int row) {
-  std::string text = platform::screen_row(row);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row_text;
 
 TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
   struct row {

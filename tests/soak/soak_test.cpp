@@ -29,6 +29,7 @@
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
 #include "tests/support/link_reset.h"
+#include "tests/support/screen_text.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
 
@@ -36,11 +37,7 @@ namespace {
 
 const char* const COMM_ERROR = "Erreur de communication";
 
-std::string message_line() {
-  std::string row = platform::screen_row(23).substr(1, BAR_WIDTH);
-  const auto end = row.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : row.substr(0, end + 1);
-}
+std::string message_line() { return test_support::trim_right(test_support::cells_text(23, 2, BAR_WIDTH + 1)); }
 
 // Passes the module's bytes on until a given count, then holds them back:
 // the module falls silent in the middle of whatever it was sending.
