@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "console/main_loop.h"
 #include "console/menu_entries.h"

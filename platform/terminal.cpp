@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
-#include <memory>
 #include <string>
 
 #include "platform/console.h"

@@ -1,6 +1,5 @@
 // The framed Ok/Annule question and the framed notice, each in a text
 // window centred on column 40 from row 10 to row 15.
-#include <cstring>
 #include <string>
 
 #include "install/dos/dos_installer.h"

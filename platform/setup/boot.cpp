@@ -2,8 +2,6 @@
 // terminal, as a PC's setup runs before the program.
 #include "platform/setup/boot.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
