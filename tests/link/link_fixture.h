@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fake_module_line.h"
 #include "link/link.h"
 #include "link/module.h"
@@ -42,6 +44,13 @@ class link_fixture : public ::testing::Test {
   // reached the receive ring (the UART takes one byte per service).
   void settle(const fake_module_line& module) {
     while (!module.drained()) platform::service();
+  }
+
+  // Bytes the module sent unasked, already waiting in the receive ring.
+  void leave_in_ring(fake_module_line& module, const std::string& bytes) {
+    module.arrive(bytes, 0);
+    platform::run_due_events();
+    settle(module);
   }
 
   // Milliseconds of virtual time that fn takes.

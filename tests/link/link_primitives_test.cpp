@@ -67,9 +67,7 @@ TEST_F(link_primitives, a_wrong_echo_goes_unremarked_and_the_exchange_stays_in_s
 
 TEST_F(link_primitives, a_command_waits_drops_old_bytes_then_sends_each_byte_after_its_echo) {
   fake_module_line& module = open_link();
-  module.arrive("stale", 0);
-  platform::run_due_events();
-  settle(module);
+  leave_in_ring(module, "stale");
   module.answer("Zi", "OK");
   std::uint32_t t0 = platform::millis();
   link_command("Zi");
@@ -81,9 +79,7 @@ TEST_F(link_primitives, a_command_waits_drops_old_bytes_then_sends_each_byte_aft
 
 TEST_F(link_primitives, a_command_byte_flushes_without_the_pause) {
   fake_module_line& module = open_link();
-  module.arrive("stale", 0);
-  platform::run_due_events();
-  settle(module);
+  leave_in_ring(module, "stale");
   module.answer("I", "4");
   EXPECT_LT(elapsed_ms([] { link_command_byte('I'); }), 2u);
   EXPECT_EQ(link_receive(), '4');

@@ -59,9 +59,7 @@ TEST_F(module_queries, the_version_chooses_the_activation_form) {
 
 TEST_F(module_queries, the_version_query_drops_old_bytes_first) {
   fake_module_line& module = open_link();
-  module.arrive("\x01\x01OK", 0);
-  platform::run_due_events();
-  settle(module);
+  leave_in_ring(module, "\x01\x01OK");
   module.answer("V", std::string("\x00\x03OK", 4));
   EXPECT_EQ(query_version(), 3.0);
 }
