@@ -20,7 +20,7 @@ extern main_loop_state main_loop;
 // The buffer_kind that the buffer line showed last.
 extern std::int16_t shown_kind;
 
-// Tests: the loop back to its start state.
+// The loop back to its start state: at the start of the loop, and in tests.
 void reset_main_loop();
 
 // The whole main screen: frames, title, version line, buffer label,
