@@ -18,13 +18,9 @@ void uart::wire(std::unique_ptr<serial_line> line) {
 }
 
 void uart::power_on() {
-  divisor_ = 12;
-  lcr_ = 0x03;
-  ier_ = 0;
-  mcr_ = 0;
-  received_ = 0;
-  data_ready_ = false;
-  if (line_) wire(std::move(line_));
+  std::unique_ptr<serial_line> line = std::move(line_);
+  *this = uart(com_);
+  wire(std::move(line));
 }
 
 std::uint32_t uart::baud() const {
