@@ -53,10 +53,9 @@ std::uint8_t with_modifier(std::uint8_t scan, int modifier) {
 
 // The numbers of a parameter text "1;5" (empty fields count as 0).
 void parameters(const std::string& text, int& first, int& second) {
-  first = second = 0;
   std::size_t semicolon = text.find(';');
   first = std::atoi(text.substr(0, semicolon).c_str());
-  if (semicolon != std::string::npos) second = std::atoi(text.substr(semicolon + 1).c_str());
+  second = semicolon == std::string::npos ? 0 : std::atoi(text.substr(semicolon + 1).c_str());
 }
 
 }  // namespace
