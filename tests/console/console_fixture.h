@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -41,11 +42,7 @@ class fake_module : public platform::serial_line {
   std::uint8_t version_high = 0x03;
   std::string received;
 
-  int count(char c) const {
-    int n = 0;
-    for (char r : received) n += r == c;
-    return n;
-  }
+  int count(char c) const { return static_cast<int>(std::count(received.begin(), received.end(), c)); }
 
   void send(std::uint8_t byte) override {
     const char previous = received.empty() ? '\0' : received.back();
