@@ -26,11 +26,15 @@ test: build build-asan/CMakeCache.txt
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# One table of every benchmark's rows.
+# One table of every benchmark's rows; fails when a goal is missed.
 bench: build
 	@echo "| metric | value | goal | ok |"
 	@echo "|---|---|---|---|"
-	@for b in build/bench/bench_*; do "$$b" | grep '^|' | grep -v -e '^| metric' -e '^|---'; done
+	@fail=0; for b in build/bench/bench_*; do \
+	  "$$b" > build/bench/.rows || fail=1; \
+	  grep '^|' build/bench/.rows | grep -v -e '^| metric' -e '^|---'; \
+	  ! grep -q '| NO |' build/bench/.rows || fail=1; \
+	done; rm -f build/bench/.rows; exit $$fail
 
 # The long fault soak, in the sanitizer build.
 soak: build-asan/CMakeCache.txt
