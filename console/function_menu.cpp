@@ -11,6 +11,9 @@
 
 namespace {
 
+// "A: AUTO EPROM", selected once a conversion has made an EPROM image.
+constexpr std::int16_t AUTO_EPROM_ENTRY = 18;
+
 bool in_menu(std::int16_t n) { return n >= 1 && n <= MENU_SIZE; }
 
 const menu_entry& entry(std::int16_t n) { return menu_entries[n - 1]; }
@@ -113,8 +116,8 @@ void run_selected_entry() {
       e.file_operation();
       refresh_availability();
       // The converted image is ready for the automatic EPROM run.
-      main_loop.menu_cursor = 18;
-      draw_menu_entry(18, MENU_SELECTED);
+      main_loop.menu_cursor = AUTO_EPROM_ENTRY;
+      draw_menu_entry(AUTO_EPROM_ENTRY, MENU_SELECTED);
       return;
     case QUIT_ACTION:
       main_loop.keep_running = false;
