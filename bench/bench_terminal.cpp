@@ -1,108 +1,97 @@
-// Terminal bytes that the front end writes for the screens the programs
-// draw: a whole main screen, one progress-bar step, one menu move.
+// Terminal bytes that the front end writes for ORMEKDOS's own drawings: the
+// main screen drawn over the help page, one progress-bar step, one menu
+// move. The program runs in-process against the simulated module on COM1,
+// on the virtual clock.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "console/function_menu.h"
+#include "console/help_viewer.h"
+#include "console/main_loop.h"
+#include "link/link.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/serial_line.h"
 #include "platform/terminal_render.h"
+#include "screen/screen_kit.h"
+#include "serial/serial.h"
+#include "simulator/sim_line.h"
 
 namespace {
 
-using namespace platform;
-
-constexpr std::uint8_t FRAME = 0x1F, TITLE = 0x1E, TEXT = 0x17, GREYED = 0x18, SELECTED = 0x70,
-                       FOOTER = 0x30, BAR = 0x40, ERROR_TEXT = 0x4F;
+namespace fs = std::filesystem;
 
 void row(const char* metric, std::size_t value, std::size_t goal) {
   std::printf("| %s | %zu bytes | <= %zu bytes | %s |\n", metric, value, goal, value <= goal ? "yes" : "NO");
 }
 
-void box(int x, int y, int width, int height) {
-  set_attribute(FRAME);
-  move_cursor(x, y);
-  write_char(0xC9);
-  for (int i = 0; i < width - 2; ++i) write_char(0xCD);
-  write_char(0xBB);
-  for (int line = 1; line < height - 1; ++line) {
-    move_cursor(x, y + line);
-    write_char(0xBA);
-    move_cursor(x + width - 1, y + line);
-    write_char(0xBA);
+// The help file the build makes next to bench/; without it, a page of text
+// as dense as a help page can be (every column of its 23 lines written).
+void place_help_file(const fs::path& folder) {
+  std::error_code error;
+  const fs::path built = fs::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "ORMEKDOS.HLP";
+  if (!error && fs::exists(built)) {
+    fs::copy_file(built, folder / "ORMEKDOS.HLP");
+    return;
   }
-  move_cursor(x, y + height - 1);
-  write_char(0xC8);
-  for (int i = 0; i < width - 2; ++i) write_char(0xCD);
-  // The bottom right corner of the screen would scroll it: stop before.
-  if (x + width - 1 < SCREEN_COLUMNS || y + height - 1 < SCREEN_ROWS) write_char(0xBC);
-}
-
-std::string label(int entry) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%2d %-23.23s", entry, "Programmation EPROM");
-  return text;
-}
-
-void menu_entry(int entry, std::uint8_t attr) {
-  set_attribute(attr);
-  move_cursor(entry <= 11 ? 4 : 42, 7 + (entry - 1) % 11);
-  write_text(label(entry).c_str());
-}
-
-void footer(const char* text) {
-  set_attribute(FOOTER);
-  move_cursor(8, 25);
-  print("%70.70s", text);
-}
-
-// A main screen as ORMEKDOS draws it: frames, title, version, buffer line,
-// 22 entries (some greyed, one selected), the status frame and the footer.
-void draw_main_screen() {
-  set_attribute(TEXT);
-  clear_window();
-  box(1, 1, 80, 24);
-  set_attribute(TITLE);
-  move_cursor(27, 1);
-  write_text(" Programmateur ORMEK SYS ");
-  set_attribute(TEXT);
-  move_cursor(3, 2);
-  write_text("Version 3.00            Module : COM1            Type EPROM : 27256");
-  box(2, 3, 78, 3);
-  set_attribute(TEXT);
-  move_cursor(4, 4);
-  write_text("Tampon : EPROM 27256   Somme : 3FC0   Fichier : C:\\ORMEK\\DEMO.BIN");
-  for (int entry = 1; entry <= 22; ++entry) menu_entry(entry, entry % 5 == 0 ? GREYED : FRAME);
-  menu_entry(1, SELECTED);
-  box(1, 21, 80, 4);
-  set_attribute(ERROR_TEXT);
-  move_cursor(3, 22);
-  write_text(" Pr\xEAt ");
-  footer("Lit le contenu de l'EPROM source dans le tampon");
+  std::ofstream page(folder / "ORMEKDOS.HLP", std::ios::binary);
+  for (int line = 0; line < HELP_PAGE_LINES; ++line) {
+    for (int column = 0; column < HELP_LINE_BYTES - 2; ++column) page.put(static_cast<char>('A' + (line + column) % 26));
+    page << "\r\n";
+  }
 }
 
 }  // namespace
 
 int main() {
-  reset_console();
-  frame_renderer renderer;
+  std::string pattern = (fs::temp_directory_path() / "bench-term-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path folder = pattern;
+  place_help_file(folder);
+  fs::current_path(folder);
+
+  platform::use_virtual_clock();
+  std::string error;
+  auto line = sim::make_line("pace=fast", error);
+  if (!line) {
+    std::fprintf(stderr, "simulated module: %s\n", error.c_str());
+    return 1;
+  }
+  platform::wire_port(1, std::move(line));
+  link_port = new serial(1, 9600, 0, 8, 1);
+  reset_main_loop();
+
+  // The help page as the viewer leaves it when ESC closes it.
+  platform::frame_renderer renderer;
+  platform::push_key(27);
+  show_help();
   renderer.render();
   draw_main_screen();
-  std::size_t drawing = renderer.render().size();
+  row("terminal bytes, main screen drawn after the help", renderer.render().size(), 8192);
   renderer.invalidate();
-  std::size_t redraw = renderer.render().size();
-  row("terminal bytes, main screen drawn", drawing, 8192);
-  row("terminal bytes, main screen redrawn whole", redraw, 8192);
+  row("terminal bytes, main screen redrawn whole", renderer.render().size(), 8192);
 
-  // Progress bar on row 23 of the status frame, one cell per step.
-  set_attribute(BAR);
-  move_cursor(2, 23);
-  for (int i = 0; i < 30; ++i) write_char(' ');
+  // The move is measured from the main screen's start state, before the
+  // status frame below changes anything.
+  move_selection(MENU_DOWN);
+  row("terminal bytes, menu move", renderer.render().size(), 200);
+
+  // A step in mid-bar that paints exactly one more cell.
+  constexpr int TOTAL = 127;
+  int step = TOTAL / 2;
+  while ((step - 1) * BAR_WIDTH / TOTAL + 1 != step * BAR_WIDTH / TOTAL) ++step;
+  status_box("PROGRESSION DU TEST DE VIRGINITE DE L'EPROM DESTINATION");
+  progress_bar(step - 1, TOTAL);
   renderer.render();
-  write_char(' ');
+  progress_bar(step, TOTAL);
   row("terminal bytes, progress bar step", renderer.render().size(), 32);
 
-  menu_entry(1, FRAME);
-  menu_entry(2, SELECTED);
-  footer("Teste si l'EPROM source est vierge (tous les octets \xE0 FF)");
-  row("terminal bytes, menu move", renderer.render().size(), 200);
+  fs::current_path(folder.parent_path());
+  fs::remove_all(folder);
   return 0;
 }
