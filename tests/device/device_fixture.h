@@ -24,6 +24,8 @@
 #include "serial/serial.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/screen_reset.h"
 
 namespace device_test {
 
@@ -107,11 +109,8 @@ class device_fixture : public ::testing::Test {
   // A fresh machine with a module built from the option text.
   void start(const std::string& options) {
     stop();
-    platform::use_virtual_clock();
     reset_prog_buffer();
-    platform::reset_console();
-    platform::reset_keyboard();
-    reset_screen_kit();
+    test_support::reset_screen_and_keys();
     std::string error;
     std::unique_ptr<platform::serial_line> line = sim::make_line(options, error);
     ASSERT_TRUE(line) << error;
@@ -120,7 +119,7 @@ class device_fixture : public ::testing::Test {
     auto owned = std::make_unique<tap_line>(std::move(line));
     tap = owned.get();
     platform::wire_port(1, std::move(owned));
-    link_port = new serial(1, 9600, 0, 8, 1);
+    test_support::open_link_port();
     errors.clear();
     platform::set_key_wait_hook([this] {
       errors.push_back(message_line());
@@ -130,9 +129,7 @@ class device_fixture : public ::testing::Test {
   }
 
   void stop() {
-    reset_module_state();
-    platform::reset_machine();
-    platform::reset_pc();
+    test_support::reset_link_and_pc();
     platform::reset_keyboard();
     sim = nullptr;
     tap = nullptr;
