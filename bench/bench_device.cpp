@@ -3,9 +3,7 @@
 // clock. The virtual run's time is the protocol's own minimum (the line,
 // the mandated pauses, the module's processing); the real run should take
 // no longer than that and leave the CPU idle while it waits.
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "buffer/prog_buffer.h"
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
@@ -29,6 +28,10 @@
 #include "simulator/sim_line.h"
 
 namespace {
+
+using bench::cpu_seconds;
+using bench::row;
+using bench::wall_seconds;
 
 constexpr int CHIP_BYTES = 8192;
 
@@ -62,22 +65,6 @@ const operation OPERATIONS[] = {
     {"protect_mach", protect_mach, chips::BLANK},
     {"auto_mach", auto_mach, chips::BLANK},
 };
-
-double wall_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void row(const std::string& metric, const char* value, const char* goal, bool ok) {
-  std::printf("| %s | %s | %s | %s |\n", metric.c_str(), value, goal, ok ? "yes" : "NO");
-}
 
 // An image with four varied blocks among blank ones, so that programming
 // sends both block forms; a fuse map that a blank MACH takes.

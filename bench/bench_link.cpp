@@ -1,13 +1,12 @@
 // The link's waits on the real clock: the CPU a program spends while the
 // module stays silent, and how long the search takes when no module is
 // there.
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "bench/bench_support.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "platform/clock.h"
@@ -18,6 +17,10 @@
 
 namespace {
 
+using bench::cpu_seconds;
+using bench::row;
+using bench::wall_seconds;
+
 // A line with a module that never says anything.
 class silent_line : public platform::serial_line {
  public:
@@ -27,22 +30,6 @@ class silent_line : public platform::serial_line {
   bool cts() const override { return true; }
   std::optional<std::uint8_t> receive() override { return std::nullopt; }
 };
-
-double wall_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void row(const char* metric, const char* value, const char* goal, bool ok) {
-  std::printf("| %s | %s | %s | %s |\n", metric, value, goal, ok ? "yes" : "NO");
-}
 
 bool cpu_while_waiting_for_a_silent_module() {
   platform::reset_pc();
