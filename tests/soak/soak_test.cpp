@@ -210,6 +210,7 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
   const long operations = env_number("SOAK_OPERATIONS", 300);
   const auto seed = static_cast<std::uint32_t>(env_number("SOAK_SEED", 20261220));
   std::printf("soak: seed %u, %ld operations\n", seed, operations);
+  std::fflush(stdout);  // the seed is there even if the run dies
   std::mt19937 rng(seed);
 
   std::vector<std::string> frames;
