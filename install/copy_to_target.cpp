@@ -44,5 +44,6 @@ copy_result copy_to_target(const char* name) {
     file_delete(target_name.c_str());
     return COPY_BROKEN;
   }
+  copy_permissions(name, target_name.c_str());
   return COPY_DONE;
 }

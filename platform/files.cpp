@@ -182,6 +182,14 @@ int make_directory(const char* name) {
   return path && ::mkdir(path->c_str(), 0777) == 0 ? 0 : -1;
 }
 
+int copy_permissions(const char* from, const char* to) {
+  auto source = host_path(from);
+  auto target = host_path(to);
+  struct stat info;
+  if (!source || !target || stat(source->c_str(), &info) != 0) return -1;
+  return chmod(target->c_str(), info.st_mode & 07777) == 0 ? 0 : -1;
+}
+
 void reset_drives() {
   drives() = drive_table();
 }

@@ -39,6 +39,11 @@ bool file_exists(const char* name);
 int file_delete(const char* name);
 int make_directory(const char* name);
 
+// Gives to the permission bits the host keeps for from: DOS files have
+// none, but a program copied on this host must stay runnable. 0 on
+// success, -1 on failure.
+int copy_permissions(const char* from, const char* to);
+
 // The host path that a DOS name stands for; nothing when its drive has no
 // mapping. Used where the standard library's streams open files.
 std::optional<std::string> host_path(const char* name);

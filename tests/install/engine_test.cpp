@@ -127,6 +127,15 @@ TEST_F(engine_test, source_that_cannot_be_opened_for_writing_is_still_copied) {
   EXPECT_TRUE(read_file(drive_c / "ORMEK.EXE") == read_file(running));
 }
 
+TEST_F(engine_test, a_copied_program_can_still_be_run) {
+  write_package();
+  fs::permissions(package / "ORMEKDOS.EXE", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_TRUE(install_to("C:"));
+  EXPECT_EQ(fs::status(drive_c / "ORMEKDOS.EXE").permissions(),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(fs::status(drive_c / "DEMO.BIN").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(engine_test, short_write_removes_the_partial_target_and_fails) {
   write_package();
   fs::create_directories(drive_c / "ORMEK");
