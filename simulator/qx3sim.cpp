@@ -277,7 +277,6 @@ int main(int argc, char** argv) {
 
   std::cout << line.path << std::endl;
   int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked);
-  m->store_chips();
   close(line.fd);
   if (line.held >= 0) close(line.held);
   if (line.closes >= 0) close(line.closes);
