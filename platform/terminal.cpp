@@ -28,7 +28,9 @@ namespace {
 
 // Alternate screen, no autowrap (so the last cell never scrolls), cursor on.
 constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
-constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The alternate screen is cleared before it is left: some terminals (tmux
+// after a resize) would otherwise show its last rows on the normal screen.
+constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t SIGNAL_COUNT = std::size(SIGNALS);
 

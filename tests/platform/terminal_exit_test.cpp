@@ -88,7 +88,7 @@ TEST(terminal_exit_test, every_way_out_restores_the_screen_and_the_modes) {
       {"uncaught exception", way_out::UNCAUGHT, -1, SIGABRT},
   };
   const std::string take = "\x1b[?1049h";
-  const std::string restore = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  const std::string restore = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
   for (const row& r : rows) {
     outcome result = run_child(r.how);
     if (r.exit_code >= 0) {
