@@ -7,6 +7,7 @@
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 #include "device_fixture.h"
+#include "tests/support/converted_image.h"
 
 namespace device_test {
 namespace {
@@ -45,22 +46,7 @@ bool mach_holds_fuse_map(sim::module& m) {
   return true;
 }
 
-// The source EPROM image that carries the fuse map for the module's copy.
-std::vector<std::uint8_t> converted_image(int size) {
-  std::vector<std::uint8_t> bytes(size, 0xFF);
-  const char header[] = "ORMEK SYS JEDEC EPROM MACH 130/131 VERSION 01.00";
-  std::memcpy(bytes.data(), header, sizeof header);
-  bytes[49] = 0;
-  for (int r = 0; r < FUSE_ROWS; ++r) {
-    for (int j = 0; j < FUSE_COLUMNS; ++j) {
-      bytes[50 + 144 * r + 2 * j] = fuse_map[r][j];
-      bytes[51 + 144 * r + 2 * j] = fuse_map[r][FUSE_COLUMNS - 1 - j];
-    }
-  }
-  bytes[8834] = 'P';
-  bytes[8835] = '0';
-  return bytes;
-}
+using test_support::converted_image;
 
 void make_mach_not_blank(sim::module& m) { m.mach_fuses()[7][9] = 0x03; }
 

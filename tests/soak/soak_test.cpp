@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -28,6 +27,7 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
+#include "tests/support/converted_image.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_text.h"
 #include "simulator/module.h"
@@ -181,20 +181,7 @@ class soak : public ::testing::Test {
         break;
     }
     sim->set_mach_protected(false);
-    if (op.setup == needs::SOURCE_CARRIES_MAP) {
-      std::fill(source.begin(), source.end(), 0xFF);
-      const char header[] = "ORMEK SYS JEDEC EPROM MACH 130/131 VERSION 01.00";
-      std::memcpy(source.data(), header, sizeof header);
-      source[49] = 0;
-      for (int r = 0; r < FUSE_ROWS; ++r) {
-        for (int j = 0; j < FUSE_COLUMNS; ++j) {
-          source[50 + 144 * r + 2 * j] = fuse_map[r][j];
-          source[51 + 144 * r + 2 * j] = fuse_map[r][FUSE_COLUMNS - 1 - j];
-        }
-      }
-      source[8834] = 'P';
-      source[8835] = '0';
-    }
+    if (op.setup == needs::SOURCE_CARRIES_MAP) source = test_support::converted_image(static_cast<int>(source.size()));
   }
 
   sim::module* sim = nullptr;
