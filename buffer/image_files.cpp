@@ -58,26 +58,29 @@ void load_eprom_file() {
   buffer_kind = BUFFER_EPROM;
 }
 
+namespace {
+
+// Asks for the name, writes the file, and tells how it went; an empty name
+// ends the save silently.
+void save_as(const char* prompt, bool (*write)(const char*), const char* saved) {
+  const char* name = prompt_input(prompt);
+  if (name[0] == '\0') return;
+  if (write(name))
+    status_text(saved);
+  else
+    error_box(WRITE_ERROR);
+}
+
+}  // namespace
+
 void save_buffer() {
   switch (buffer_kind) {
-    case BUFFER_MACH: {
-      const char* name = prompt_input("Nom du fichier jedec : ");
-      if (name[0] == '\0') return;
-      if (write_jedec_file(name))
-        status_text("BUFFER JEDEC SAUVEGARDE");
-      else
-        error_box(WRITE_ERROR);
+    case BUFFER_MACH:
+      save_as("Nom du fichier jedec : ", write_jedec_file, "BUFFER JEDEC SAUVEGARDE");
       return;
-    }
-    case BUFFER_EPROM: {
-      const char* name = prompt_input("Nom du fichier Eprom : ");
-      if (name[0] == '\0') return;
-      if (write_image_file(name))
-        status_text("BUFFER EPROM SAUVEGARDE");
-      else
-        error_box(WRITE_ERROR);
+    case BUFFER_EPROM:
+      save_as("Nom du fichier Eprom : ", write_image_file, "BUFFER EPROM SAUVEGARDE");
       return;
-    }
     default:
       error_box("RIEN DANS LE BUFFER");
   }
