@@ -31,19 +31,27 @@ constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // The alternate screen is cleared before it is left: some terminals (tmux
 // after a resize) would otherwise show its last rows on the normal screen.
 constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Ways out by signal. The first three end the program; the others are
+// crashes, after which the signal's own action (core dump) still follows.
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t SIGNAL_COUNT = std::size(SIGNALS);
 
 // Written by the signal handlers, so plain globals of async-safe types.
 volatile sig_atomic_t taken = 0;
 termios saved_termios;
 int resize_pipe[2] = {-1, -1};
+struct sigaction old_actions[SIGNAL_COUNT];
 
-void write_all(int fd, const char* bytes, std::size_t count) {
+// Writes every byte unless the terminal stays blocked (XOFF, a full pty)
+// for max_waits polls of 100 ms; a negative max_waits waits as long as it
+// takes.
+void write_all(int fd, const char* bytes, std::size_t count, int max_waits = -1) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      if (max_waits == 0) return;
+      if (max_waits > 0) --max_waits;
       pollfd out{fd, POLLOUT, 0};
       ::poll(&out, 1, 100);
       continue;
@@ -54,19 +62,34 @@ void write_all(int fd, const char* bytes, std::size_t count) {
   }
 }
 
-// Async-signal-safe: only write() and tcsetattr().
+// Async-signal-safe: only write(), poll() and tcsetattr(). A crash must
+// not hang on a blocked terminal, so the wait is bounded to a second.
 void restore_tty() {
-  write_all(STDOUT_FILENO, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1);
+  write_all(STDOUT_FILENO, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1, 10);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
-void on_fatal_signal(int number) {
+void on_fatal_signal(int number, siginfo_t* info, void*) {
+  int saved_errno = errno;
   if (taken) {
-    restore_tty();
     taken = 0;
+    restore_tty();
   }
-  // The handler was installed with SA_RESETHAND: the default action ends us.
-  raise(number);
+  // The handler the signal had before the terminal was taken (a
+  // sanitizer's report) is put back and gets the signal; otherwise its
+  // default action ends the program.
+  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
+    if (SIGNALS[i] != number) continue;
+    struct sigaction next = old_actions[i];
+    bool handled = (next.sa_flags & SA_SIGINFO) != 0 || (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN);
+    if (!handled) next.sa_handler = SIG_DFL;
+    sigaction(number, &next, nullptr);
+  }
+  errno = saved_errno;
+  // A fault raised by the processor comes again when the handler returns,
+  // now to that action, with the faulting instruction in the core dump;
+  // a signal sent by kill() or raise() has to be sent again.
+  if (info == nullptr || info->si_code <= 0) raise(number);
 }
 
 void on_resize(int) {
@@ -100,7 +123,6 @@ struct front_end {
   key_decoder decoder{[](int code) { push_key(code); }};
   terminal_input input{decoder};
   resize_source resize;
-  struct sigaction old_actions[SIGNAL_COUNT];
   struct sigaction old_winch;
   bool too_small = false;
   std::uint64_t flushed_generation = 0;
@@ -156,8 +178,13 @@ void resize_source::on_readable() {
 
 std::terminate_handler previous_terminate = nullptr;
 
+// std::terminate can be reached from anywhere, heap and locks in any
+// state: only the signal-safe restore.
 void release_then_terminate() {
-  release_terminal();
+  if (taken) {
+    taken = 0;
+    restore_tty();
+  }
   if (previous_terminate) previous_terminate();
   std::abort();
 }
@@ -192,10 +219,10 @@ bool take_terminal() {
   taken = 1;
 
   struct sigaction fatal {};
-  fatal.sa_handler = on_fatal_signal;
-  fatal.sa_flags = SA_RESETHAND;
+  fatal.sa_sigaction = on_fatal_signal;
+  fatal.sa_flags = SA_SIGINFO | SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
-  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &fatal, &active->old_actions[i]);
+  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &fatal, &old_actions[i]);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   winch.sa_flags = SA_RESTART;
@@ -218,7 +245,7 @@ void release_terminal() {
   if (!active) return;
   remove_host_source(&active->input);
   remove_host_source(&active->resize);
-  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &active->old_actions[i], nullptr);
+  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &old_actions[i], nullptr);
   sigaction(SIGWINCH, &active->old_winch, nullptr);
   delete active;
   active = nullptr;

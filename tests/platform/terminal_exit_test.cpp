@@ -2,14 +2,19 @@
 // pseudo-terminal as its terminal and leaves in each way a program can.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "platform/machine.h"
@@ -18,7 +23,68 @@
 namespace platform {
 namespace {
 
-enum class way_out { RELEASE, EXIT_1, EXIT_PROGRAM, SIGTERM_, SIGHUP_, SIGINT_, UNCAUGHT };
+enum class way_out {
+  RELEASE, EXIT_1, EXIT_PROGRAM, SIGTERM_, SIGHUP_, SIGINT_, UNCAUGHT,
+  SIGSEGV_, SIGBUS_, SIGFPE_, SIGILL_, SIGABRT_, BAD_ADDRESS, DIVIDE_BY_ZERO, TRAP,
+};
+
+// A division the sanitizer lets through, so the processor faults.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int divide(int dividend, int divisor) {
+  return dividend / divisor;
+}
+
+void leave(way_out how) {
+  switch (how) {
+    case way_out::RELEASE:
+      release_terminal();
+      _exit(0);
+    case way_out::EXIT_1:
+      std::exit(1);
+    case way_out::EXIT_PROGRAM:
+      exit_program(3);
+    case way_out::SIGTERM_:
+      kill(getpid(), SIGTERM);
+      break;
+    case way_out::SIGHUP_:
+      kill(getpid(), SIGHUP);
+      break;
+    case way_out::SIGINT_:
+      kill(getpid(), SIGINT);
+      break;
+    case way_out::UNCAUGHT:
+      // What an exception that nothing catches ends in.
+      std::terminate();
+    case way_out::SIGSEGV_:
+      kill(getpid(), SIGSEGV);
+      break;
+    case way_out::SIGBUS_:
+      kill(getpid(), SIGBUS);
+      break;
+    case way_out::SIGFPE_:
+      kill(getpid(), SIGFPE);
+      break;
+    case way_out::SIGILL_:
+      kill(getpid(), SIGILL);
+      break;
+    case way_out::SIGABRT_:
+      std::abort();
+    case way_out::BAD_ADDRESS: {
+      // A real fault: the processor raises SIGSEGV at the store.
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile int*>(page) = 1;
+      break;
+    }
+    case way_out::DIVIDE_BY_ZERO: {
+      volatile int dividend = 7, zero = 0;
+      volatile int quotient = divide(dividend, zero);
+      (void)quotient;
+      break;
+    }
+    case way_out::TRAP:
+      __builtin_trap();
+  }
+  _exit(98);
+}
 
 struct outcome {
   std::string output;
@@ -26,7 +92,10 @@ struct outcome {
   tcflag_t local_modes = 0;  // of the pseudo-terminal once the child is gone
 };
 
-outcome run_child(way_out how) {
+// A child on a fresh pseudo-terminal leaves by how, after taking the
+// terminal or, for the reference run, without. It runs in folder (where a
+// core dump lands) with its stderr silenced (a sanitizer's report).
+outcome run_child(way_out how, bool take, const std::string& folder) {
   outcome result;
   int master = -1;
   winsize size{};
@@ -34,29 +103,11 @@ outcome run_child(way_out how) {
   size.ws_row = 25;
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
-    if (!take_terminal()) _exit(99);
-    switch (how) {
-      case way_out::RELEASE:
-        release_terminal();
-        _exit(0);
-      case way_out::EXIT_1:
-        std::exit(1);
-      case way_out::EXIT_PROGRAM:
-        exit_program(3);
-      case way_out::SIGTERM_:
-        kill(getpid(), SIGTERM);
-        break;
-      case way_out::SIGHUP_:
-        kill(getpid(), SIGHUP);
-        break;
-      case way_out::SIGINT_:
-        kill(getpid(), SIGINT);
-        break;
-      case way_out::UNCAUGHT:
-        // What an exception that nothing catches ends in.
-        std::terminate();
-    }
-    _exit(98);
+    if (chdir(folder.c_str()) != 0) _exit(97);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    if (take && !take_terminal()) _exit(99);
+    leave(how);
   }
   if (child < 0) return result;
   char buffer[4096];
@@ -72,31 +123,67 @@ outcome run_child(way_out how) {
   return result;
 }
 
-TEST(terminal_exit_test, every_way_out_restores_the_screen_and_the_modes) {
+// A scratch folder for the children's core dumps, which may be written:
+// the soft core limit is raised to what the hard limit allows.
+class terminal_exit_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/ormek_exit_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    getrlimit(RLIMIT_CORE, &saved_core);
+    rlimit core = saved_core;
+    core.rlim_cur = std::min<rlim_t>(core.rlim_max, rlim_t{1} << 30);
+    setrlimit(RLIMIT_CORE, &core);
+  }
+  void TearDown() override {
+    setrlimit(RLIMIT_CORE, &saved_core);
+    std::filesystem::remove_all(folder);
+  }
+  std::string folder;
+  rlimit saved_core{};
+};
+
+TEST_F(terminal_exit_test, every_way_out_restores_the_screen_and_the_modes) {
+  // A signal row's status (signal, core dump, or a sanitizer's exit code)
+  // must be the one of the same way out with the terminal never taken.
+  constexpr int SAME_AS_UNTAKEN = -1;
   struct row {
     const char* name;
     way_out how;
-    int exit_code;  // -1: killed by signal
-    int signal;
+    int exit_code;
+    int signal;  // that ends the untaken child, unless a sanitizer reports it
   } rows[] = {
       {"release", way_out::RELEASE, 0, 0},
       {"exit(1)", way_out::EXIT_1, 1, 0},
       {"exit_program", way_out::EXIT_PROGRAM, 3, 0},
-      {"SIGTERM", way_out::SIGTERM_, -1, SIGTERM},
-      {"SIGHUP", way_out::SIGHUP_, -1, SIGHUP},
-      {"SIGINT", way_out::SIGINT_, -1, SIGINT},
-      {"uncaught exception", way_out::UNCAUGHT, -1, SIGABRT},
+      {"SIGTERM", way_out::SIGTERM_, SAME_AS_UNTAKEN, SIGTERM},
+      {"SIGHUP", way_out::SIGHUP_, SAME_AS_UNTAKEN, SIGHUP},
+      {"SIGINT", way_out::SIGINT_, SAME_AS_UNTAKEN, SIGINT},
+      {"uncaught exception", way_out::UNCAUGHT, SAME_AS_UNTAKEN, SIGABRT},
+      {"SIGSEGV sent", way_out::SIGSEGV_, SAME_AS_UNTAKEN, SIGSEGV},
+      {"SIGBUS sent", way_out::SIGBUS_, SAME_AS_UNTAKEN, SIGBUS},
+      {"SIGFPE sent", way_out::SIGFPE_, SAME_AS_UNTAKEN, SIGFPE},
+      {"SIGILL sent", way_out::SIGILL_, SAME_AS_UNTAKEN, SIGILL},
+      {"abort", way_out::SIGABRT_, SAME_AS_UNTAKEN, SIGABRT},
+      {"store to a bad address", way_out::BAD_ADDRESS, SAME_AS_UNTAKEN, SIGSEGV},
+      {"division by zero", way_out::DIVIDE_BY_ZERO, SAME_AS_UNTAKEN, SIGFPE},
+      {"trap instruction", way_out::TRAP, SAME_AS_UNTAKEN, SIGILL},
   };
   const std::string take = "\x1b[?1049h";
   const std::string restore = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
   for (const row& r : rows) {
-    outcome result = run_child(r.how);
-    if (r.exit_code >= 0) {
+    outcome result = run_child(r.how, true, folder);
+    if (r.exit_code == SAME_AS_UNTAKEN) {
+      outcome untaken = run_child(r.how, false, folder);
+      EXPECT_EQ(untaken.output.find("\x1b["), std::string::npos) << r.name;
+      EXPECT_EQ(result.status, untaken.status) << r.name;
+      if (WIFSIGNALED(untaken.status)) {
+        EXPECT_EQ(WTERMSIG(untaken.status), r.signal) << r.name;
+      }
+    } else {
       ASSERT_TRUE(WIFEXITED(result.status)) << r.name;
       EXPECT_EQ(WEXITSTATUS(result.status), r.exit_code) << r.name;
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(result.status)) << r.name;
-      EXPECT_EQ(WTERMSIG(result.status), r.signal) << r.name;
     }
     std::size_t taken = result.output.find(take);
     ASSERT_NE(taken, std::string::npos) << r.name;
