@@ -1,8 +1,9 @@
-// ORMEKDOS: the platform is booted, then the program runs.
+// ORMEKDOS: the platform is started and the ports wired, then the program
+// runs.
+#include "boot/boot.h"
 #include "console/main_loop.h"
-#include "platform/setup/boot.h"
 
 int main() {
-  platform::boot(platform::program_kind::ORMEKDOS);
+  boot::start_ormekdos();
   return ormekdos_main();
 }

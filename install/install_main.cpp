@@ -5,11 +5,12 @@
 #include "install/dos/dos_installer.h"
 #include "install/windows/windows_installer.h"
 #include "platform/settings.h"
-#include "platform/setup/boot.h"
+#include "platform/startup.h"
 #include "platform/windows/text_windows.h"
 
 int main() {
-  platform::boot(platform::program_kind::INSTALL);
+  platform::start_platform();
+  platform::take_terminal_or_refuse();
   char command_line[] = "";
   int code = platform::windows_setting() ? WinMain(platform::program_instance(), nullptr, command_line, SW_SHOWNORMAL)
                                          : dos_installer_main();

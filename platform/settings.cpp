@@ -1,7 +1,12 @@
-// The Windows version setting.
+// The platform settings: parsed from the environment, then put in force.
 #include "platform/settings.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+
+#include "platform/files.h"
+#include "platform/trace.h"
 
 namespace platform {
 namespace {
@@ -34,6 +39,54 @@ std::optional<windows_version> parse_windows_version(const std::string& text) {
   int minor = small_number(text, position);
   if (minor < 0 || position != text.size()) return std::nullopt;
   return windows_version{major, minor};
+}
+
+std::string setting_refusal(const char* name, const char* value, const std::string& why) {
+  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + value + "\" (" + why + ")";
+}
+
+std::optional<std::string> parse_drive_setting(const char* name, const char* value,
+                                               std::optional<std::string>& out) {
+  if (!value) return std::nullopt;
+  struct stat info;
+  if (*value == '\0' || stat(value, &info) != 0 || !S_ISDIR(info.st_mode))
+    return setting_refusal(name, value, "pas un dossier existant");
+  out = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_windows_setting(const char* value, std::optional<windows_version>& out) {
+  if (!value) return std::nullopt;
+  out = parse_windows_version(value);
+  if (!out) return setting_refusal("ORMEK_WINDOWS", value, "version attendue comme 3.10 ou 4.0");
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_trace_setting(const char* value, std::optional<std::string>& out) {
+  if (!value) return std::nullopt;
+  if (*value == '\0') return setting_refusal("ORMEK_TRACE", value, "vide");
+  out = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> read_platform_settings(const environment_lookup& environment, platform_settings& out) {
+  out = platform_settings{};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = std::string("ORMEK_DRIVE_") + letter;
+    if (auto error = parse_drive_setting(name.c_str(), environment(name.c_str()), out.drives[letter - 'A']))
+      return error;
+  }
+  if (auto error = parse_windows_setting(environment("ORMEK_WINDOWS"), out.windows)) return error;
+  return parse_trace_setting(environment("ORMEK_TRACE"), out.trace);
+}
+
+std::optional<std::string> apply_platform_settings(const platform_settings& settings) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const auto& folder = settings.drives[letter - 'A']) map_drive(letter, *folder);
+  set_windows_setting(settings.windows);
+  if (settings.trace && !open_trace(*settings.trace))
+    return setting_refusal("ORMEK_TRACE", settings.trace->c_str(), "fichier impossible \xC3\xA0 ouvrir");
+  return std::nullopt;
 }
 
 }  // namespace platform
