@@ -13,10 +13,12 @@
 
 #include "bench/bench_support.h"
 #include "buffer/prog_buffer.h"
+#include "console/screen_sink.h"
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -84,6 +86,8 @@ void start_machine(bool real_clock, chips start) {
   platform::reset_console();
   platform::reset_keyboard();
   reset_screen_kit();
+  static screen_sink screen;
+  set_op_sink(&screen);
   if (real_clock) platform::use_real_clock();
   std::string error;
   std::unique_ptr<platform::serial_line> line = sim::make_line("type=2764,pace=line", error);

@@ -5,6 +5,7 @@
 #include "buffer/prog_buffer.h"
 #include "console/function_menu.h"
 #include "console/help_viewer.h"
+#include "console/screen_sink.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "platform/console.h"
@@ -65,6 +66,8 @@ bool run_turn() {
 }
 
 int ormekdos_main() {
+  static screen_sink screen;
+  set_op_sink(&screen);
   if (find_module() == 0) {
     platform::print("\n\rMODULE ORMEK SYS INTROUVABLE\n\r");
     platform::print("VERIFIEZ VOS CABLES ET/OU SON ALIMENTATION\n\r");

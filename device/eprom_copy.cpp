@@ -5,25 +5,25 @@
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 op_result copy_eprom() {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
-  status_box(eprom_title("PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION", *size));
+  report_title(eprom_title("PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION", *size));
   for (int k = 0; k < size->blocks; ++k) {
-    progress_bar(k, size->blocks - 1);
+    report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     link_command("Yc");
     link_send_word(EPROM_BLOCK);
     link_expect_ok();
   }
-  status_text("EPROM SOURCE RECOPIEE SUR DESTINATION");
+  report_status("EPROM SOURCE RECOPIEE SUR DESTINATION");
   return OP_DONE;
 }
 
 op_result verify_eprom_copy() {
-  status_box("PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM");
+  report_title("PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM");
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   link_command("Yv");

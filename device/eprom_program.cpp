@@ -5,7 +5,7 @@
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 bool block_is_uniform(int k) {
   const std::uint8_t* block = prog_buffer + k * EPROM_BLOCK;
@@ -45,10 +45,10 @@ op_result program_eprom() {
   cmd_m0();
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
-  status_box(eprom_title("PROGRESSION PROGRAMMATION EPROM DESTINATION", *size));
+  report_title(eprom_title("PROGRESSION PROGRAMMATION EPROM DESTINATION", *size));
 
   for (int k = 0; k < size->blocks; ++k) {
-    progress_bar(k, size->blocks - 1);
+    report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     if (block_is_uniform(k)) {
       fill_block(k);
     } else if (!write_block(k)) {

@@ -5,7 +5,7 @@
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ op_result read_eprom(const char* command, const char* title, const char* success
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
   clear_prog_buffer();
-  status_box(eprom_title(title, *size));
+  report_title(eprom_title(title, *size));
   link_command(command);
   link_send_word(size->bytes);
 
   buffer_checksum = 0;
   std::uint16_t sum = 0;
   for (int k = 0; k < size->blocks; ++k) {
-    progress_bar(k, size->blocks - 1);
+    report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     for (int i = 0; i < EPROM_BLOCK; ++i) {
       const std::uint8_t b = link_receive();
       prog_buffer[k * EPROM_BLOCK + i] = b;
@@ -34,7 +34,7 @@ op_result read_eprom(const char* command, const char* title, const char* success
 
   if (module_sum_agrees(sum)) {
     buffer_kind = BUFFER_EPROM;
-    status_text(success);
+    report_status(success);
     return OP_DONE;
   }
   buffer_kind = BUFFER_EMPTY;

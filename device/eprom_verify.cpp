@@ -1,21 +1,35 @@
 // Comparing the destination EPROM with the image, block by block.
+#include <cstdio>
+
 #include "buffer/prog_buffer.h"
 #include "device/eprom_ops.h"
 #include "device/eprom_size.h"
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
+
+namespace {
+
+// Only the first differing address of a run is shown, in four hexadecimal
+// digits after the message.
+void report_mismatch(int address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Erreur v\xE9" "rification %04X", static_cast<unsigned>(address));
+  report_error(text);
+}
+
+}  // namespace
 
 op_result verify_eprom() {
   bool mismatch = false;
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
-  status_box(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size));
+  report_title(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size));
 
   for (int k = 0; k < size->blocks; ++k) {
-    progress_bar(k, size->blocks - 1);
+    report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     link_command("Yr");
     link_send_word(EPROM_BLOCK);
     std::uint16_t sum = 0;
@@ -25,7 +39,7 @@ op_result verify_eprom() {
       const std::uint8_t b = link_receive();
       const int address = k * EPROM_BLOCK + i;
       if (b != prog_buffer[address] && !mismatch) {
-        error_box_hex("Erreur v\xE9" "rification", static_cast<std::uint16_t>(address));
+        report_mismatch(address);
         mismatch = true;
       }
       add_to_sum(sum, b);
@@ -39,6 +53,6 @@ op_result verify_eprom() {
     link_expect_ok();
   }
 
-  status_text("EPROM DESTINATION VERIFIEE");
+  report_status("EPROM DESTINATION VERIFIEE");
   return OP_DONE;
 }

@@ -13,10 +13,10 @@ enum fuse_stream_end : std::int16_t {
 // Takes one received byte for (row, column); false stops the stream.
 using fuse_byte_taker = bool (*)(int row, int column, std::uint8_t b);
 
-// Receives the rows after "Zr", moving the progress bar before each row,
+// Receives the rows after "Zr", reporting the progress before each row,
 // then the module's sum and acknowledgement.
 fuse_stream_end receive_fuse_rows(fuse_byte_taker take);
 
-// Sends the rows of fuse_map after "Zw", moving the progress bar before
+// Sends the rows of fuse_map after "Zw", reporting the progress before
 // each row; true when the module's sum of what it received agrees.
 bool send_fuse_rows();

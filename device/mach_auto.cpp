@@ -1,14 +1,14 @@
 // Blank test, erase, programming, verification and protection in one run.
 #include "device/mach_ops.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 namespace {
 
 // A MACH found not blank is erased once before the usual programming, and
 // verified once more before it is protected.
 op_result erase_then_program() {
-  status_box("PROGRESSION DE L EFFACEMENT DU MACH");
+  report_title("PROGRESSION DE L EFFACEMENT DU MACH");
   cmd_z0();
   op_result r = blank_check_mach();
   if (r != OP_DONE) return r;

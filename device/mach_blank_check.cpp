@@ -3,11 +3,11 @@
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 op_result blank_check_mach() {
   cmd_zi();
-  status_box("PROGRESSION BLANK TEST DU MACH");
+  report_title("PROGRESSION BLANK TEST DU MACH");
   link_command("Zb");
   return receive_verdict("REUSSITE TEST VIRGINITE MACH", "ECHEC TEST VIRGINITE MACH");
 }

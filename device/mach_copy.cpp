@@ -4,11 +4,11 @@
 #include "device/transfer_checks.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
-#include "screen/screen_kit.h"
 
 op_result verify_mach_copy() {
-  status_box("PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
+  report_title("PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
   cmd_zi();
   link_command("Zv");
   return receive_verdict("COPIE MACH VERIFIEE", "ECHEC VERIFICATION RECOPIE MACH");
@@ -18,7 +18,7 @@ op_result copy_mach_from_eprom() {
   const op_result r = erase_mach();
   if (r != OP_DONE) return r;
   cmd_zi();
-  status_box("PROGRESSION DE LA RECOPIE MACH");
+  report_title("PROGRESSION DE LA RECOPIE MACH");
   link_command("Zc");
   // The module needs its time; an acknowledgement sent early waits in the
   // ring meanwhile.

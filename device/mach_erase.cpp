@@ -1,7 +1,7 @@
 // Erasing the MACH: erase and blank-test, up to ERASE_ATTEMPTS times.
 #include "device/mach_ops.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 op_result erase_mach() {
   for (int attempts = ERASE_ATTEMPTS; attempts > 0; --attempts) {
@@ -9,11 +9,11 @@ op_result erase_mach() {
     cmd_z0();
     const op_result r = blank_check_mach();
     if (r == OP_DONE) {
-      status_text("MACH EFFACE");
+      report_status("MACH EFFACE");
       return OP_DONE;
     }
     if (r != OP_DEVICE_FAILED) return OP_BAD_REPLY;
   }
-  error_box("ECHEC EFFACEMENT MACH");
+  report_error("ECHEC EFFACEMENT MACH");
   return OP_DEVICE_FAILED;
 }

@@ -4,16 +4,16 @@
 #include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 op_result program_mach() {
   if (buffer_kind != BUFFER_MACH) {
-    error_box("LE BUFFER N EST PAS DE TYPE JEDEC");
+    report_error("LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }
   if (erase_mach() != OP_DONE) return OP_DEVICE_FAILED;
   cmd_zi();
-  status_box("PROGRESSION PROGRAMMATION DU MACH");
+  report_title("PROGRESSION PROGRAMMATION DU MACH");
   link_command("Zw");
   if (!send_fuse_rows()) {
     comm_error();

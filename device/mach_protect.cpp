@@ -1,12 +1,12 @@
 // Setting the MACH's read protection.
 #include "device/mach_ops.h"
 #include "link/link.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 op_result protect_mach() {
   link_command("Zp1");
   // A wrong acknowledgement is shown; the protection has no other check.
   link_expect_ok();
-  status_text("REUSSITE PROTECTION MACH");
+  report_status("REUSSITE PROTECTION MACH");
   return OP_DONE;
 }

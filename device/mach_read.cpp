@@ -4,7 +4,7 @@
 #include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ bool store_fuse_byte(int row, int column, std::uint8_t b) {
 
 op_result read_mach() {
   cmd_zi();
-  status_box("PROGRESSION LECTURE DU MACH");
+  report_title("PROGRESSION LECTURE DU MACH");
   link_command("Zr");
   if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
     buffer_kind = BUFFER_MACH;
-    status_text("MACH LU");
+    report_status("MACH LU");
     return OP_DONE;
   }
   buffer_kind = BUFFER_EMPTY;

@@ -4,7 +4,7 @@
 #include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 namespace {
 
@@ -14,17 +14,17 @@ bool fuse_byte_matches(int row, int column, std::uint8_t b) { return fuse_map[ro
 
 op_result verify_mach() {
   if (buffer_kind != BUFFER_MACH) {
-    error_box("LE BUFFER N EST PAS DE TYPE JEDEC");
+    report_error("LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }
   cmd_zi();
-  status_box("PROGRESSION DE LA VERIFICATION DU MACH");
+  report_title("PROGRESSION DE LA VERIFICATION DU MACH");
   link_command("Zr");
   // The first differing byte ends the run; the flush of the next command
   // drops the rest of the stream.
   switch (receive_fuse_rows(fuse_byte_matches)) {
     case STREAM_STOPPED:
-      error_box("Erreur de v\xE9" "rification");
+      report_error("Erreur de v\xE9" "rification");
       return OP_DEVICE_FAILED;
     case STREAM_SUM_DIFFERS:
       comm_error();
@@ -32,6 +32,6 @@ op_result verify_mach() {
     case STREAM_SUM_AGREES:
       break;
   }
-  status_text("MACH VERIFIE");
+  report_status("MACH VERIFIE");
   return OP_DONE;
 }

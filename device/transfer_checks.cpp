@@ -1,7 +1,7 @@
 #include "device/transfer_checks.h"
 
 #include "link/link.h"
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ bool module_sum_agrees(std::uint16_t sum) {
 op_result receive_verdict(const char* success, const char* failure) {
   const std::uint8_t r = link_receive();
   if (r == VERDICT_GOOD) {
-    status_text(success);
+    report_status(success);
     return OP_DONE;
   }
   if (r == VERDICT_BAD) {
     for (int i = 0; i < VERDICT_BAD_TRAILER; ++i) link_receive();
-    status_text(failure);
+    report_status(failure);
     return OP_DEVICE_FAILED;
   }
   comm_error();

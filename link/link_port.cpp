@@ -2,9 +2,9 @@
 // message a wrong or missing reply gives.
 #include "link/link.h"
 
-#include "screen/screen_kit.h"
+#include "link/op_sink.h"
 #include "serial/serial.h"
 
 serial* link_port = nullptr;
 
-void comm_error() { error_box("Erreur de communication"); }
+void comm_error() { report_error("Erreur de communication"); }

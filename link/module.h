@@ -22,5 +22,6 @@ void cmd_m0();
 void module_activate();
 void module_deactivate();
 
-// Tests: version code and EPROM type back to 0, link_port released.
+// Tests: version code and EPROM type back to 0, link_port released, the
+// quiet sink back in place.
 void reset_module_state();

@@ -2,6 +2,7 @@
 // it reported last, and the fixed configuration texts.
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "serial/serial.h"
 
 std::int32_t module_version_code = 0;
@@ -17,4 +18,5 @@ void reset_module_state() {
   eprom_type = 0;
   delete link_port;
   link_port = nullptr;
+  set_op_sink(nullptr);
 }

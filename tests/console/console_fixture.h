@@ -16,8 +16,10 @@
 
 #include "buffer/prog_buffer.h"
 #include "console/main_loop.h"
+#include "console/screen_sink.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -74,6 +76,7 @@ class console_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_all();
+    set_op_sink(&screen);
     platform::use_virtual_clock();
     auto line = std::make_unique<fake_module>();
     module = line.get();
@@ -96,6 +99,7 @@ class console_fixture : public ::testing::Test {
 
   void write_file(const std::string& name, const std::string& bytes) { test_support::write_file(dir / name, bytes); }
 
+  screen_sink screen;
   fake_module* module = nullptr;
   std::filesystem::path dir;
   std::filesystem::path old_dir;

@@ -1,7 +1,7 @@
 // The device operations against the simulated module on COM1, on the
 // virtual clock: a tap on the line records both directions with their
-// times and watches the screen, and a key-wait hook answers every error
-// frame, keeping what it showed.
+// times, a sink keeps what the operations report and draws it on the
+// screen, and a key-wait hook answers every error frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "buffer/prog_buffer.h"
+#include "console/screen_sink.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -36,48 +38,72 @@ struct timed {
   std::uint32_t ms;
 };
 
-// What the user sees on the status frame: the title on its top border and
-// the message line, each with the frame's blanks trimmed.
-inline std::string status_title() {
-  std::string title;
-  for (int x = 1; x <= platform::SCREEN_COLUMNS; ++x) {
-    const platform::cell& c = platform::screen_cell(x, 22);
-    if (c.attr == ATTR_TITLE) title += static_cast<char>(c.ch);
-  }
-  return title;
-}
-
+// The message line of the status frame, the frame's blanks trimmed.
 inline std::string message_line() {
   std::string row = platform::screen_row(23).substr(1, BAR_WIDTH);
   const auto end = row.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : row.substr(0, end + 1);
 }
 
-// Forwards to the simulator's line, recording what passes and watching
-// the screen whenever the machine services the line.
+struct progress_report {
+  std::int32_t done, total, step;
+  bool operator==(const progress_report&) const = default;
+};
+
+// Keeps every report of the operations and draws it as ORMEKDOS does.
+class recording_sink : public op_sink {
+ public:
+  strings titles;
+  std::vector<progress_report> steps;
+  strings statuses;
+  strings errors;
+
+  void clear() {
+    titles.clear();
+    steps.clear();
+    statuses.clear();
+    errors.clear();
+  }
+
+  void title(const char* text) override {
+    titles.push_back(text);
+    screen_.title(text);
+  }
+  void progress(std::int32_t done, std::int32_t total, std::int32_t step) override {
+    steps.push_back({done, total, step});
+    screen_.progress(done, total, step);
+  }
+  void status(const char* text) override {
+    statuses.push_back(text);
+    screen_.status(text);
+  }
+  void error(const char* text) override {
+    errors.push_back(text);
+    screen_.error(text);
+  }
+
+ private:
+  screen_sink screen_;
+};
+
+// The reports of a transfer of total bytes in steps of step bytes.
+inline std::vector<progress_report> progress_steps(std::int32_t total, std::int32_t step) {
+  std::vector<progress_report> steps;
+  for (std::int32_t done = 0; done < total; done += step) steps.push_back({done, total, step});
+  return steps;
+}
+
+// Forwards to the simulator's line, recording what passes.
 class tap_line : public platform::serial_line {
  public:
   explicit tap_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
 
   std::vector<timed> sent;
   std::vector<timed> received;
-  bool watching = true;
   // When set, the first 'G' or 'B' the module sends (on a 2764, the
   // verdict of its first test) reaches the PC as this byte instead.
   std::optional<std::uint8_t> first_verdict_as;
-  strings titles;           // distinct titles in the order shown
-  std::vector<int> bar;     // distinct bar lengths in the order shown
-
-  void watch() {
-    if (!watching) return;
-    const std::string title = status_title();
-    if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
-    const int cells = screen_kit.bar_cells;
-    if (bar.empty() || bar.back() != cells) bar.push_back(cells);
-  }
-
   void send(std::uint8_t byte) override {
-    watch();
     sent.push_back({byte, platform::millis()});
     inner_->send(byte);
   }
@@ -87,7 +113,6 @@ class tap_line : public platform::serial_line {
   void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
   bool cts() const override { return inner_->cts(); }
   std::optional<std::uint8_t> receive() override {
-    watch();
     std::optional<std::uint8_t> b = inner_->receive();
     if (b && first_verdict_as && (*b == 'G' || *b == 'B')) {
       b = *first_verdict_as;
@@ -120,9 +145,9 @@ class device_fixture : public ::testing::Test {
     tap = owned.get();
     platform::wire_port(1, std::move(owned));
     test_support::open_link_port();
-    errors.clear();
+    shown.clear();
+    set_op_sink(&shown);
     platform::set_key_wait_hook([this] {
-      errors.push_back(message_line());
       // A run that shows error frames without end fails instead of hanging.
       if (errors.size() < 50) platform::script_keys(" ");
     });
@@ -144,7 +169,8 @@ class device_fixture : public ::testing::Test {
 
   sim::module* sim = nullptr;
   tap_line* tap = nullptr;
-  strings errors;  // the message of each error frame, in order
+  recording_sink shown;
+  strings& errors = shown.errors;  // the message of each error frame, in order
 };
 
 // "N" copies of text, for command logs.

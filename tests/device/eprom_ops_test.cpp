@@ -46,17 +46,11 @@ TEST_F(eprom_ops, a_read_fills_the_image_for_the_chip_size_and_sums_only_what_wa
     for (int i = r.bytes; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(prog_buffer[i], 0xFF) << i;
     EXPECT_EQ(buffer_checksum, sum16(chip));
     EXPECT_EQ(buffer_kind, BUFFER_EPROM);
-    EXPECT_EQ(tap->titles, (strings{r.title}));
+    EXPECT_EQ(shown.titles, (strings{r.title}));
     EXPECT_EQ(message_line(), r.success);
     EXPECT_TRUE(errors.empty());
-    // One bar step per block; full when the last block starts.
-    const int blocks = r.bytes / EPROM_BLOCK;
-    std::vector<int> steps{0};
-    for (int k = 1; k < blocks; ++k) {
-      const int cells = k * BAR_WIDTH / (blocks - 1);
-      if (cells != steps.back()) steps.push_back(cells);
-    }
-    EXPECT_EQ(tap->bar, steps);
+    // One report before each block.
+    EXPECT_EQ(shown.steps, progress_steps(r.bytes, EPROM_BLOCK));
   }
 }
 
@@ -97,7 +91,7 @@ TEST_F(eprom_ops, programming_sends_uniform_blocks_as_one_value_then_verifies_in
                             "Yw 256 sum=" + hex2(sum16(block4))} +
                     repeat("Yo 256 FF", 27) + strings{"I", "M0"} + repeat("Yr 256", 32)));
   EXPECT_EQ(sim->destination(), image(8192));
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION PROGRAMMATION EPROM DESTINATION 2764",
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION PROGRAMMATION EPROM DESTINATION 2764",
                                   "PROGRESSION VERIFICATION EPROM DESTINATION 2764"}));
   EXPECT_EQ(message_line(), "EPROM DESTINATION VERIFIEE");
   EXPECT_TRUE(errors.empty());
@@ -125,7 +119,7 @@ TEST_F(eprom_ops, verification_shows_only_the_first_difference_and_stops_after_i
 
   EXPECT_EQ(errors, (strings{"Erreur v\xE9" "rification 0105"}));
   EXPECT_EQ(log(), (strings{"I", "M0", "Yr 256", "Yr 256"}));
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION VERIFICATION EPROM DESTINATION 2764", "Erreur"}));
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION VERIFICATION EPROM DESTINATION 2764"}));
   EXPECT_NE(message_line(), "EPROM DESTINATION VERIFIEE");
 }
 
@@ -183,10 +177,10 @@ TEST_F(eprom_ops, the_module_tests_answer_with_their_texts_and_results) {
     EXPECT_EQ(r.op(), r.result);
 
     EXPECT_EQ(log(), r.log);
-    EXPECT_EQ(tap->titles, (strings{r.title}));
+    EXPECT_EQ(shown.titles, (strings{r.title}));
     EXPECT_EQ(message_line(), r.message);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(tap->bar, (std::vector<int>{0}));
+    EXPECT_TRUE(shown.steps.empty());
   }
 }
 
@@ -198,7 +192,7 @@ TEST_F(eprom_ops, the_copy_goes_block_by_block_without_data_through_the_pc) {
 
   EXPECT_EQ(log(), (strings{"I", "M0"} + repeat("Yc 256", 32)));
   EXPECT_EQ(sim->destination(), sim->source());
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION 2764"}));
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION 2764"}));
   EXPECT_EQ(message_line(), "EPROM SOURCE RECOPIEE SUR DESTINATION");
   EXPECT_EQ(buffer_kind, BUFFER_MACH);
 }
@@ -250,9 +244,7 @@ TEST_F(eprom_ops, an_unknown_type_reply_ends_every_operation_before_its_data) {
     EXPECT_EQ(r.op(), OP_BAD_REPLY);
 
     EXPECT_EQ(errors, (strings{"Erreur de communication"}));
-    strings titles{"Erreur"};
-    if (r.title) titles.insert(titles.begin(), r.title);
-    EXPECT_EQ(tap->titles, titles);
+    EXPECT_EQ(shown.titles, r.title ? strings{r.title} : strings{});
     // Nothing more goes out once the reply came.
     platform::pause_ms(2000);
     EXPECT_EQ(log(), r.log);

@@ -74,14 +74,10 @@ TEST_F(mach_ops, a_read_stores_each_row_from_column_71_down_and_verifies_against
   EXPECT_EQ(std::string(buffer_line_text()), "FICHIER MACH" + std::string(18, ' '));
   EXPECT_EQ(prog_buffer[5], 0x12);
   EXPECT_EQ(buffer_checksum, 0x3456);
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION LECTURE DU MACH"}));
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION LECTURE DU MACH"}));
   EXPECT_EQ(message_line(), "MACH LU");
-  std::vector<int> steps;
-  for (int r = 0; r < FUSE_ROWS; ++r) {
-    const int cells = r * BAR_WIDTH / 60;
-    if (steps.empty() || cells != steps.back()) steps.push_back(cells);
-  }
-  EXPECT_EQ(tap->bar, steps);
+  // One report before each row.
+  EXPECT_EQ(shown.steps, progress_steps(FUSE_ROWS * FUSE_COLUMNS, FUSE_COLUMNS));
 
   sim->clear_log();
   EXPECT_EQ(verify_mach(), OP_DONE);
@@ -115,7 +111,7 @@ TEST_F(mach_ops, verification_stops_at_the_first_difference_and_the_next_command
 
   EXPECT_EQ(errors, (strings{"Erreur de v\xE9" "rification"}));
   EXPECT_EQ(log(), (strings{"Zi", "Zr"}));
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION DE LA VERIFICATION DU MACH", "Erreur"}));
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION DE LA VERIFICATION DU MACH"}));
 
   // The rest of the stream is dropped by the next command's flush.
   sim->clear_log();
@@ -174,7 +170,7 @@ TEST_F(mach_ops, the_erase_tries_three_times_and_stops_at_the_first_blank_test_p
     EXPECT_EQ(log(), expected);
     EXPECT_EQ(errors, r.errors);
     EXPECT_EQ(message_line(), r.message);
-    EXPECT_EQ(tap->titles.front(), "PROGRESSION BLANK TEST DU MACH");
+    EXPECT_EQ(shown.titles.front(), "PROGRESSION BLANK TEST DU MACH");
   }
 }
 
@@ -186,7 +182,7 @@ TEST_F(mach_ops, programming_erases_sends_rows_from_column_0_up_and_verifies) {
 
   EXPECT_EQ(log(), (ERASE + strings{"Zi", fuse_map_sum(), "Zi", "Zr"}));
   EXPECT_TRUE(mach_holds_fuse_map(*sim));
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION BLANK TEST DU MACH", "PROGRESSION PROGRAMMATION DU MACH",
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION BLANK TEST DU MACH", "PROGRESSION PROGRAMMATION DU MACH",
                                   "PROGRESSION DE LA VERIFICATION DU MACH"}));
   EXPECT_EQ(message_line(), "MACH VERIFIE");
   EXPECT_TRUE(errors.empty());
@@ -209,8 +205,8 @@ TEST_F(mach_ops, programming_stops_when_the_erase_fails_or_the_sum_disagrees) {
 TEST_F(mach_ops, the_blank_test_answers_with_its_texts_and_no_acknowledgement) {
   EXPECT_EQ(blank_check_mach(), OP_DONE);
   EXPECT_EQ(message_line(), "REUSSITE TEST VIRGINITE MACH");
-  EXPECT_EQ(tap->titles, (strings{"PROGRESSION BLANK TEST DU MACH"}));
-  EXPECT_EQ(tap->bar, (std::vector<int>{0}));
+  EXPECT_EQ(shown.titles, (strings{"PROGRESSION BLANK TEST DU MACH"}));
+  EXPECT_TRUE(shown.steps.empty());
 
   make_mach_not_blank(*sim);
   EXPECT_EQ(blank_check_mach(), OP_DEVICE_FAILED);
@@ -250,7 +246,6 @@ TEST_F(mach_ops, a_test_verdict_other_than_g_or_b_is_a_bad_reply_and_ends_the_ru
     platform::pause_ms(2000);
     EXPECT_EQ(log(), r.log);
     EXPECT_EQ(errors, (strings{"Erreur de communication"}));
-    EXPECT_EQ(tap->titles.back(), "Erreur");
     EXPECT_FALSE(sim->mach_protected());
   }
 }
@@ -281,7 +276,7 @@ TEST_F(mach_ops, the_copy_from_the_source_eprom_waits_five_seconds_for_its_ackno
     EXPECT_EQ(log(), (ERASE + strings{"Zi", "Zc", "Zi", "Zv"}));
     EXPECT_EQ(message_line(), r.message);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(tap->titles, (strings{"PROGRESSION BLANK TEST DU MACH", "PROGRESSION DE LA RECOPIE MACH",
+    EXPECT_EQ(shown.titles, (strings{"PROGRESSION BLANK TEST DU MACH", "PROGRESSION DE LA RECOPIE MACH",
                                     "PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH"}));
     if (r.layout) {
       EXPECT_TRUE(mach_holds_fuse_map(*sim));
@@ -306,11 +301,10 @@ TEST_F(mach_ops, protection_sends_one_command_and_always_reports_success) {
   struct row {
     const char* options;
     strings errors;
-    strings titles;  // no status frame of its own
   };
   const row rows[] = {
-      {"type=2764,pace=fast", {}, {}},
-      {"type=2764,pace=fast,bad_ack=both", {"Erreur de communication", "Erreur de communication"}, {"Erreur"}},
+      {"type=2764,pace=fast", {}},
+      {"type=2764,pace=fast,bad_ack=both", {"Erreur de communication", "Erreur de communication"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.options);
@@ -319,7 +313,7 @@ TEST_F(mach_ops, protection_sends_one_command_and_always_reports_success) {
     EXPECT_EQ(log(), (strings{"Zp1"}));
     EXPECT_EQ(errors, r.errors);
     EXPECT_EQ(message_line(), "REUSSITE PROTECTION MACH");
-    EXPECT_EQ(tap->titles, r.titles);
+    EXPECT_TRUE(shown.titles.empty()) << "no status frame of its own";
     EXPECT_TRUE(sim->mach_protected());
   }
 }
@@ -370,8 +364,8 @@ TEST_F(mach_ops, the_auto_run_takes_the_branch_the_blank_test_gives_and_stops_at
       EXPECT_EQ(message_line(), "REUSSITE PROTECTION MACH");
     }
     if (!r.blank) {
-      ASSERT_GE(tap->titles.size(), 2u);
-      EXPECT_EQ(tap->titles[1], "PROGRESSION DE L EFFACEMENT DU MACH");
+      ASSERT_GE(shown.titles.size(), 2u);
+      EXPECT_EQ(shown.titles[1], "PROGRESSION DE L EFFACEMENT DU MACH");
     }
   }
 }

@@ -47,7 +47,6 @@ class silent_module : public device_fixture {
   // find chips that already hold what the buffer holds.
   void prepare(const std::string& options, bool chips_hold_buffer) {
     start(options);
-    tap->watching = false;
     clear_prog_buffer();
     for (int i = 0; i < 4096; ++i) prog_buffer[i] = static_cast<std::uint8_t>(i * 3);
     for (int r = 0; r < FUSE_ROWS; ++r) {

@@ -1,14 +1,17 @@
 // A clean machine on the virtual clock with nothing on the serial ports,
-// and helpers to open link_port on a fake module.
+// the link's reports drawn on the screen as ORMEKDOS draws them, and
+// helpers to open link_port on a fake module.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "console/screen_sink.h"
 #include "fake_module_line.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -27,6 +30,7 @@ class link_fixture : public ::testing::Test {
   void SetUp() override {
     test_support::reset_link_and_pc();
     test_support::reset_screen_and_keys();
+    set_op_sink(&screen);
   }
   void TearDown() override {
     test_support::reset_link_and_pc();
@@ -52,6 +56,8 @@ class link_fixture : public ::testing::Test {
     platform::run_due_events();
     settle(module);
   }
+
+  screen_sink screen;
 
   // Milliseconds of virtual time that fn takes.
   template <typename F>

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "buffer/prog_buffer.h"
+#include "console/screen_sink.h"
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -124,6 +126,8 @@ const int CHIP_TYPES[] = {2764, 27128, 27256};
 
 class soak : public ::testing::Test {
  protected:
+  screen_sink screen;
+
   void TearDown() override {
     test_support::reset_link_and_pc();
     platform::reset_keyboard();
@@ -131,6 +135,7 @@ class soak : public ::testing::Test {
 
   void start_module(int type) {
     test_support::reset_link_and_pc();
+    set_op_sink(&screen);
     std::string error;
     auto line = sim::make_line("pace=fast,type=" + std::to_string(type), error);
     ASSERT_TRUE(line) << error;

@@ -1,0 +1,16 @@
+#include "console/screen_sink.h"
+
+#include "screen/screen_kit.h"
+
+void screen_sink::title(const char* text) { status_box(text); }
+
+// The bar counts steps: it is full when the last block or row begins.
+void screen_sink::progress(std::int32_t done, std::int32_t total, std::int32_t step) {
+  if (step <= 0) return;
+  const std::int32_t last_step = total / step - 1;
+  if (last_step > 0) progress_bar(done / step, last_step);
+}
+
+void screen_sink::status(const char* text) { status_text(text); }
+
+void screen_sink::error(const char* text) { error_box(text); }

@@ -1,0 +1,33 @@
+// What the operations on the module show while they run: the title of an
+// operation or of one of its steps, the progress of a transfer, the text it
+// ends with, and error messages. ORMEKDOS draws them with its screen kit; a
+// command-line program can print them. The link and the device operations
+// report only through here, so neither knows how it is shown.
+#pragma once
+
+#include <cstdint>
+
+class op_sink {
+ public:
+  virtual ~op_sink() = default;
+  // An operation or one of its steps begins under this title.
+  virtual void title(const char* text) = 0;
+  // Before each block or row of a transfer: done of total bytes, moving in
+  // steps of step bytes; done is 0 before the first step and total - step
+  // before the last.
+  virtual void progress(std::int32_t done, std::int32_t total, std::int32_t step) = 0;
+  // The text an operation ends with, on success or on a device failure.
+  virtual void status(const char* text) = 0;
+  // An error such as "Erreur de communication"; returns once the user has
+  // seen it (ORMEKDOS waits for a key).
+  virtual void error(const char* text) = 0;
+};
+
+// The sink the reports go to; nullptr goes back to one that shows nothing,
+// which is also the sink before a program sets its own.
+void set_op_sink(op_sink* sink);
+
+void report_title(const char* text);
+void report_progress(std::int32_t done, std::int32_t total, std::int32_t step);
+void report_status(const char* text);
+void report_error(const char* text);
