@@ -16,8 +16,10 @@ BELOW = {
     "screen": {"platform"},
     "serial": {"platform"},
     "buffer": {"screen", "platform"},
-    "link": {"serial", "screen", "platform"},
-    "device": {"link", "serial", "buffer", "screen", "platform"},
+    # The link and the device operations show nothing themselves: they
+    # report to a sink, which each program draws or prints its own way.
+    "link": {"serial", "platform"},
+    "device": {"link", "serial", "buffer", "platform"},
     "console": {"boot", "device", "link", "serial", "buffer", "screen", "platform"},
     "install": {"screen", "platform"},
     "cli": {"boot", "device", "link", "serial", "buffer", "screen", "platform"},
