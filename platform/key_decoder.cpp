@@ -1,8 +1,8 @@
-// The key decoder: a small state machine over the terminal's bytes, with
+// The key decoder: one handler per mode over the terminal's bytes, with
 // the key forms kept in tables.
 #include "platform/key_decoder.h"
 
-#include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "platform/keyboard.h"
@@ -41,8 +41,15 @@ constexpr number_key NUMBER_KEYS[] = {
     {19, SCAN_F8},   {20, SCAN_F9},    {21, SCAN_F10},   {23, SCAN_F11},  {24, SCAN_F12},
 };
 
-// Longest escape sequence kept; anything longer is noise and dropped.
-constexpr std::size_t MAX_SEQUENCE = 32;
+// The PC's Ctrl+2, the key that sends NUL: no program gives it a meaning.
+constexpr std::uint8_t SCAN_CTRL_2 = 0x03;
+
+// Longest escape sequence kept (ESC and the introducer included); anything
+// longer is noise and dropped.
+constexpr int MAX_SEQUENCE = 32;
+
+// A parameter is held up to this; larger ones name no key either.
+constexpr int MAX_NUMBER = 9999;
 
 // A key with its xterm modifier parameter, 1 + (1 Shift, 2 Alt, 4 Ctrl):
 // Alt+F4 has a code of its own, other keys are the same with or without.
@@ -51,38 +58,23 @@ std::uint8_t with_modifier(std::uint8_t scan, int modifier) {
   return scan == SCAN_F4 && alt ? std::uint8_t{SCAN_ALT_F4} : scan;
 }
 
-// The numbers of a parameter text "1;5" (empty fields count as 0).
-void parameters(const std::string& text, int& first, int& second) {
-  std::size_t semicolon = text.find(';');
-  first = std::atoi(text.substr(0, semicolon).c_str());
-  second = semicolon == std::string::npos ? 0 : std::atoi(text.substr(semicolon + 1).c_str());
+const final_key* find_final(std::span<const final_key> keys, char final) {
+  for (const final_key& key : keys)
+    if (key.final == final) return &key;
+  return nullptr;
 }
 
 }  // namespace
 
 key_decoder::key_decoder(std::function<void(int)> sink) : sink_(std::move(sink)) {}
 
-key_decoder::~key_decoder() {
-  if (timer_) cancel_event(timer_);
-}
-
-void key_decoder::feed(std::string_view bytes, micros now) {
+void key_decoder::feed(std::string_view bytes) {
   for (char byte : bytes) take(static_cast<std::uint8_t>(byte));
-  if (timer_) cancel_event(timer_);
-  timer_ = 0;
-  if (pending())
-    timer_ = schedule_at(now + LONE_ESCAPE_US, [this] {
-      timer_ = 0;
-      expire();
-    });
 }
 
 void key_decoder::expire() {
-  if (timer_) cancel_event(timer_);
-  timer_ = 0;
   bool lone_escape = mode_ == mode::ESCAPE;
-  held_.clear();
-  mode_ = mode::TEXT;
+  to_text();
   if (lone_escape) sink_(27);
 }
 
@@ -93,96 +85,37 @@ void key_decoder::extended(std::uint8_t scan) {
 
 void key_decoder::take(std::uint8_t byte) {
   switch (mode_) {
-    case mode::TEXT:
-      plain(byte);
-      return;
-    case mode::UTF8:
-      if ((byte & 0xC0) != 0x80) {
-        // A broken sequence is dropped; the new byte starts afresh.
-        held_.clear();
-        mode_ = mode::TEXT;
-        plain(byte);
-        return;
-      }
-      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
-      if (--utf8_needed_ > 0) return;
-      held_.clear();
-      mode_ = mode::TEXT;
-      // Only the Latin-1 range has a DOS byte; other characters are dropped.
-      if (utf8_value_ >= 0xA0 && utf8_value_ <= 0xFF) sink_(static_cast<int>(utf8_value_));
-      return;
-    case mode::ESCAPE:
-      if (byte == '[') {
-        held_ += static_cast<char>(byte);
-        mode_ = mode::CSI;
-      } else if (byte == 'O') {
-        held_ += static_cast<char>(byte);
-        mode_ = mode::SS3;
-      } else if (byte == 27) {
-        // Escape pressed twice: the first one is a key of its own.
-        sink_(27);
-      } else {
-        // Alt and a key, or noise: swallowed with its Escape.
-        held_.clear();
-        mode_ = mode::TEXT;
-      }
-      return;
-    default:
-      break;
+    case mode::TEXT: text(byte); return;
+    case mode::UTF8: utf8(byte); return;
+    case mode::ESCAPE: escape(byte); return;
+    default: break;
   }
-  // Inside a CSI, SS3 or Linux console sequence.
+  // Inside a CSI, SS3 or Linux console sequence: an Escape starts a new
+  // one, a control byte ends it unfinished and counts on its own.
   if (byte == 27) {
-    held_ = "\x1b";
     mode_ = mode::ESCAPE;
-    return;
-  }
-  if (byte < 0x20 || byte >= 0x7F) {
-    held_.clear();
-    mode_ = mode::TEXT;
-    plain(byte);
-    return;
-  }
-  if (mode_ == mode::SKIP || held_.size() >= MAX_SEQUENCE) {
-    // Too long to be a key: swallowed up to its final byte.
-    mode_ = byte >= 0x40 ? mode::TEXT : mode::SKIP;
-    held_ = mode_ == mode::SKIP ? "\x1b" : "";
-    return;
-  }
-  held_ += static_cast<char>(byte);
-  if (mode_ == mode::CSI && held_ == "\x1b[[") {
-    mode_ = mode::CSI_LINUX;
-    return;
-  }
-  if (mode_ == mode::CSI_LINUX) {
-    for (const final_key& key : LINUX_KEYS)
-      if (key.final == static_cast<char>(byte)) extended(key.scan);
-    held_.clear();
-    mode_ = mode::TEXT;
-    return;
-  }
-  // rxvt ends a shifted key with $ ("ESC [ 2 $"), otherwise an
-  // intermediate byte.
-  bool rxvt_shift = mode_ == mode::CSI && byte == '$' && held_.size() > 3;
-  if (byte >= 0x40 || rxvt_shift) {
-    if (mode_ == mode::CSI)
-      finish_csi();
-    else
-      finish_ss3();
-    held_.clear();
-    mode_ = mode::TEXT;
+  } else if (byte < 0x20 || byte >= 0x7F) {
+    to_text();
+    text(byte);
+  } else if (mode_ == mode::LINUX) {
+    linux_console(byte);
+  } else if (mode_ == mode::SKIP || sequence_.length + 2 >= MAX_SEQUENCE) {
+    skip(byte);
+  } else {
+    csi(byte);
   }
 }
 
-void key_decoder::plain(std::uint8_t byte) {
+void key_decoder::text(std::uint8_t byte) {
   if (byte == 27) {
-    held_ = "\x1b";
     mode_ = mode::ESCAPE;
+  } else if (byte == 0) {
+    extended(SCAN_CTRL_2);
   } else if (byte == 0x7F || byte == 8) {
     sink_(8);
   } else if (byte == 10 || byte == 13) {
     sink_(13);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
-    held_ = static_cast<char>(byte);
     mode_ = mode::UTF8;
     utf8_needed_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
     utf8_value_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
@@ -192,49 +125,105 @@ void key_decoder::plain(std::uint8_t byte) {
   // Other bytes from 0x80 are not UTF-8 and are dropped.
 }
 
-void key_decoder::finish_csi() {
-  // held_ is ESC [ parameters final.
-  char final = held_.back();
-  std::string text = held_.substr(2, held_.size() - 3);
-  if (text.find_first_not_of("0123456789;") != std::string::npos) return;
-  int first, second;
-  parameters(text, first, second);
-  if (final == 'Z' && text.empty()) {
+void key_decoder::utf8(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    // A broken sequence is dropped; the new byte starts afresh.
+    to_text();
+    text(byte);
+    return;
+  }
+  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
+  if (--utf8_needed_ > 0) return;
+  to_text();
+  // Only the Latin-1 range has a DOS byte; other characters are dropped.
+  if (utf8_value_ >= 0xA0 && utf8_value_ <= 0xFF) sink_(static_cast<int>(utf8_value_));
+}
+
+void key_decoder::escape(std::uint8_t byte) {
+  if (byte == '[' || byte == 'O') {
+    sequence_ = sequence{};
+    sequence_.introducer = static_cast<char>(byte);
+    mode_ = mode::CSI;
+  } else if (byte == 27) {
+    // Escape pressed twice: the first one is a key of its own.
+    sink_(27);
+  } else {
+    // Alt and a key, or noise: swallowed with its Escape.
+    to_text();
+  }
+}
+
+void key_decoder::csi(std::uint8_t byte) {
+  sequence& s = sequence_;
+  if (s.introducer == '[' && s.length == 0 && byte == '[') {
+    mode_ = mode::LINUX;
+    return;
+  }
+  // rxvt ends a shifted key with $ ("ESC [ 2 $"), otherwise an
+  // intermediate byte.
+  bool rxvt_shift = s.introducer == '[' && byte == '$' && s.length > 0;
+  if (byte >= 0x40 || rxvt_shift) {
+    to_text();
+    if (s.introducer == '[')
+      finish_csi(static_cast<char>(byte));
+    else
+      finish_ss3(static_cast<char>(byte));
+    return;
+  }
+  ++s.length;
+  if (byte == ';') {
+    ++s.fields;
+  } else if (byte >= '0' && byte <= '9') {
+    if (s.fields <= 2) {
+      int& number = s.numbers[s.fields - 1];
+      number = number >= MAX_NUMBER ? MAX_NUMBER : number * 10 + (byte - '0');
+    }
+  } else {
+    s.other = true;
+  }
+}
+
+void key_decoder::linux_console(std::uint8_t byte) {
+  to_text();
+  if (const final_key* key = find_final(LINUX_KEYS, static_cast<char>(byte))) extended(key->scan);
+}
+
+void key_decoder::skip(std::uint8_t byte) {
+  // Too long to be a key: swallowed up to its final byte.
+  mode_ = byte >= 0x40 ? mode::TEXT : mode::SKIP;
+}
+
+void key_decoder::finish_csi(char final) {
+  const sequence& s = sequence_;
+  if (s.other) return;
+  int first = s.numbers[0];
+  int modifier = s.numbers[1];
+  if (final == 'Z' && s.length == 0) {
     extended(SCAN_SHIFT_TAB);
     return;
   }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     for (const number_key& key : NUMBER_KEYS)
       if (key.number == first) {
-        extended(with_modifier(key.scan, second));
+        extended(with_modifier(key.scan, modifier));
         return;
       }
     return;
   }
   // Letters take no number but 1 before a modifier ("1;5A").
-  if (!(text.empty() || (first == 1 && text.find(';') != std::string::npos))) return;
-  for (const final_key& key : LETTER_KEYS)
-    if (key.final == final) {
-      extended(with_modifier(key.scan, second));
-      return;
-    }
+  if (!(s.length == 0 || (first == 1 && s.fields > 1))) return;
+  if (const final_key* key = find_final(LETTER_KEYS, final)) extended(with_modifier(key->scan, modifier));
 }
 
-void key_decoder::finish_ss3() {
-  // held_ is ESC O, an optional modifier digit, and the final.
-  char final = held_.back();
-  std::string text = held_.substr(2, held_.size() - 3);
-  if (text.find_first_not_of("0123456789") != std::string::npos) return;
-  int modifier = text.empty() ? 0 : std::atoi(text.c_str());
+void key_decoder::finish_ss3(char final) {
+  // ESC O, an optional modifier number, and the final.
+  const sequence& s = sequence_;
+  if (s.other || s.fields > 1) return;
   if (final == 'M') {
     sink_(13);
     return;
   }
-  for (const final_key& key : LETTER_KEYS)
-    if (key.final == final) {
-      extended(with_modifier(key.scan, modifier));
-      return;
-    }
+  if (const final_key* key = find_final(LETTER_KEYS, final)) extended(with_modifier(key->scan, s.numbers[0]));
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iterator>
@@ -18,9 +20,9 @@
 
 #include "platform/console.h"
 #include "platform/glyphs.h"
-#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
 
 namespace platform {
@@ -41,6 +43,11 @@ volatile sig_atomic_t taken = 0;
 termios saved_termios;
 int resize_pipe[2] = {-1, -1};
 struct sigaction old_actions[SIGNAL_COUNT];
+// The request that gives the terminal back the size it had at start, sent
+// on the way out when the start asked for 80x25 and the size changed.
+char size_back[32];
+std::size_t size_back_length = 0;
+volatile sig_atomic_t size_changed = 0;
 
 // Writes every byte unless the terminal stays blocked (XOFF, a full pty)
 // for max_waits polls of 100 ms; a negative max_waits waits as long as it
@@ -66,6 +73,7 @@ void write_all(int fd, const char* bytes, std::size_t count, int max_waits = -1)
 // not hang on a blocked terminal, so the wait is bounded to a second.
 void restore_tty() {
   write_all(STDOUT_FILENO, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1, 10);
+  if (size_changed) write_all(STDOUT_FILENO, size_back, size_back_length, 10);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
@@ -104,12 +112,12 @@ front_end* active = nullptr;
 
 class terminal_input : public host_source {
  public:
-  explicit terminal_input(key_decoder& decoder) : decoder_(decoder) {}
+  explicit terminal_input(terminal_keys& keys) : keys_(keys) {}
   int fd() const override { return STDIN_FILENO; }
   void on_readable() override;
 
  private:
-  key_decoder& decoder_;
+  terminal_keys& keys_;
 };
 
 class resize_source : public host_source {
@@ -118,24 +126,60 @@ class resize_source : public host_source {
   void on_readable() override;
 };
 
+// The terminal's size; 0 x 0 when unknown (some pseudo-terminals).
+winsize terminal_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return winsize{};
+  return size;
+}
+
+bool fits(const winsize& size) {
+  return size.ws_col == 0 || (size.ws_col >= SCREEN_COLUMNS && size.ws_row >= SCREEN_ROWS);
+}
+
+// How long the start waits for a terminal to follow the size request.
+constexpr int SIZE_REQUEST_WAIT_MS = 250;
+
 struct front_end {
   frame_renderer renderer;
-  key_decoder decoder{[](int code) { push_key(code); }};
-  terminal_input input{decoder};
+  terminal_keys keys{[this](int code) { take_key(code); }};
+  terminal_input input{keys};
   resize_source resize;
   struct sigaction old_winch;
   bool too_small = false;
+  winsize start_size{};
   std::uint64_t flushed_generation = 0;
   bool dirty = true;
 
+  // While the notice hides the screen a key would act unseen: it is
+  // dropped, with a bell (once for an extended key's two codes).
+  void take_key(int code) {
+    if (!too_small)
+      push_key(code);
+    else if (code != 0)
+      write_all(STDOUT_FILENO, "\a", 1);
+  }
+
+  // A terminal smaller than 80x25 at start is asked once to grow to it
+  // (xterm's window size request, which many terminals ignore), and given
+  // a moment to do so before the notice shows.
+  void ask_for_room() {
+    start_size = terminal_size();
+    if (fits(start_size)) return;
+    char request[32];
+    int length = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max<int>(start_size.ws_row, SCREEN_ROWS),
+                               std::max<int>(start_size.ws_col, SCREEN_COLUMNS));
+    write_all(STDOUT_FILENO, request, static_cast<std::size_t>(length));
+    int back = std::snprintf(size_back, sizeof size_back, "\x1b[8;%d;%dt", start_size.ws_row, start_size.ws_col);
+    size_back_length = static_cast<std::size_t>(back);
+    pollfd resized{resize_pipe[0], POLLIN, 0};
+    ::poll(&resized, 1, SIZE_REQUEST_WAIT_MS);
+  }
+
   void check_size() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-      // Size unknown (some pseudo-terminals): assume it fits.
-      too_small = false;
-    } else {
-      too_small = size.ws_col < SCREEN_COLUMNS || size.ws_row < SCREEN_ROWS;
-    }
+    winsize size = terminal_size();
+    too_small = !fits(size);
+    size_changed = size_back_length > 0 && (size.ws_col != start_size.ws_col || size.ws_row != start_size.ws_row);
     if (too_small) {
       std::string notice = renderer.render_notice(size.ws_col, size.ws_row);
       write_all(STDOUT_FILENO, notice.data(), notice.size());
@@ -158,7 +202,7 @@ void terminal_input::on_readable() {
   char bytes[256];
   ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
   if (n > 0) {
-    decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_us());
+    keys_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_us());
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -233,6 +277,7 @@ bool take_terminal() {
   write_all(STDOUT_FILENO, TAKE_SEQUENCE, sizeof TAKE_SEQUENCE - 1);
   add_host_source(&active->input);
   add_host_source(&active->resize);
+  active->ask_for_room();
   active->check_size();
   active->flush();
   return true;
@@ -242,6 +287,8 @@ void release_terminal() {
   if (!taken) return;
   restore_tty();
   taken = 0;
+  size_changed = 0;
+  size_back_length = 0;
   if (!active) return;
   remove_host_source(&active->input);
   remove_host_source(&active->resize);

@@ -1,4 +1,4 @@
-"""Runs a built program in a pseudo-terminal of 80x25 and reads its screen."""
+"""Runs a built program in a pseudo-terminal (80x25 unless asked) and reads its screen."""
 
 import os
 import signal
@@ -25,12 +25,13 @@ def program(name):
 class Session:
     """One program in a pseudo-terminal; the screen as a terminal shows it."""
 
-    def __init__(self, name, env=None, cwd=None):
+    def __init__(self, name, env=None, cwd=None, rows=25, columns=80):
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_") or k in ("ORMEK_BIN", "ORMEK_BUILD")}
         full_env.update({"TERM": "xterm", "LANG": "C"})
         full_env.update(env or {})
         self.term = Terminal()
-        self.child = pexpect.spawn(program(name), env=full_env, cwd=cwd, dimensions=(25, 80))
+        self.output = bytearray()  # every byte the program wrote
+        self.child = pexpect.spawn(program(name), env=full_env, cwd=cwd, dimensions=(rows, columns))
         self.exit_code = None
 
     def pump(self, seconds=0.05):
@@ -38,6 +39,7 @@ class Session:
         while True:
             try:
                 data = self.child.read_nonblocking(65536, timeout=max(0.0, min(0.05, end - time.monotonic())))
+                self.output += data
                 self.term.feed(data)
             except pexpect.TIMEOUT:
                 pass
@@ -64,6 +66,19 @@ class Session:
                 return
             self.pump(0.05)
         raise AssertionError(f"{needle!r} stayed; screen:\n{self.term.screen_text()}")
+
+    def wait_output(self, needle, timeout=10.0):
+        """Waits until the program has written the bytes needle."""
+        end = time.monotonic() + timeout
+        while needle not in self.output and time.monotonic() < end:
+            if not self.pump(0.01):
+                break
+        if needle not in self.output:
+            raise AssertionError(f"{needle!r} never written")
+
+    def resize(self, rows, columns):
+        """The pseudo-terminal takes a new size; the program gets SIGWINCH."""
+        self.child.setwinsize(rows, columns)
 
     def send(self, keys, settle=0.0):
         self.child.send(keys)

@@ -58,6 +58,59 @@ def converted_image(rows, protect):
     return bytes(image)
 
 
+def cells(term):
+    """Every cell's character and attribute."""
+    return [[(c.ch, c.attr()) for c in row] for row in term.cells]
+
+
+class TerminalSize(unittest.TestCase):
+    """An 80x24 terminal, as most open, is asked for the 25th row."""
+
+    REQUEST = b"\x1b[8;25;80t"
+    BACK = b"\x1b[8;24;80t"
+    LEAVE = b"\x1b[?1049l"
+
+    def setUp(self):
+        self.sim = Simulator("pace=fast")
+        self.s = Session("ORMEKDOS", env={"ORMEK_COM1": self.sim.path, "ORMEK_COM2": "none"},
+                         cwd=make_demo_folder(), rows=24)
+
+    def tearDown(self):
+        if self.s.child.isalive():
+            self.s.terminate()
+        self.sim.stop()
+
+    def quit(self):
+        s = self.s
+        s.key(ESC_ALONE)
+        s.wait_for("CONTENU DU BUFFER : VIDE")
+        s.key("q")
+        s.key("\r")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(s.terminal_restored())
+
+    def test_a_terminal_that_grows_shows_the_screen_and_is_given_its_size_back(self):
+        s = self.s
+        s.wait_output(self.REQUEST)
+        self.assertEqual(s.output.count(self.REQUEST), 1)
+        s.resize(25, 80)
+        s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+        self.assertNotIn(b"Terminal trop petit", s.output)
+        self.quit()
+        self.assertIn(self.BACK, s.output[s.output.rindex(self.LEAVE):])
+
+    def test_a_terminal_that_stays_small_gets_the_notice_and_no_size_back(self):
+        s = self.s
+        s.wait_output(self.REQUEST)
+        s.wait_for("Terminal trop petit")
+        self.assertIn("(80 x 24)", s.term.screen_text())
+        self.assertIn("80 x 25", s.term.screen_text())
+        s.terminate()
+        self.assertTrue(s.terminal_restored())
+        self.assertEqual(s.output.count(self.REQUEST), 1)
+        self.assertNotIn(b"\x1b[8;", s.output[s.output.rindex(self.LEAVE):])
+
+
 class Discovery(unittest.TestCase):
     def test_no_module_ends_with_code_1_after_the_two_lines(self):
         s = Session("ORMEKDOS", env={"ORMEK_COM1": "none", "ORMEK_COM2": "none"}, cwd=make_demo_folder())
@@ -173,6 +226,25 @@ class WorkingSession(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
         self.assertTrue(s.terminal_restored())
         self.assertEqual(s.term.unknown, [])
+
+    def test_keys_are_dropped_with_a_bell_while_the_terminal_is_too_small(self):
+        s = self.s
+        before = cells(s.term)
+        s.resize(20, 70)
+        s.wait_for("Terminal trop petit")
+        self.assertIn("(70 x 20)", s.term.screen_text())
+        self.assertIn("80 x 25", s.term.screen_text())
+        bells = s.term.bells
+        # Two moves, a hot key and Enter: any of them would act unseen.
+        for key in (KEY_DOWN, KEY_DOWN, "q", "\r"):
+            s.key(key)
+        s.pump(0.2)
+        self.assertEqual(s.term.bells - bells, 4)
+        s.resize(25, 80)
+        s.wait_gone("Terminal trop petit")
+        s.wait_for("CONTENU DU BUFFER : VIDE")
+        self.assertEqual(cells(s.term), before)
+        self.assertTrue(s.child.isalive())
 
 
 class SilentModule(unittest.TestCase):

@@ -9,6 +9,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/terminal_keys.h"
 
 namespace platform {
 namespace {
@@ -23,6 +24,7 @@ class key_decoder_test : public ::testing::Test {
   void TearDown() override { reset_machine(); }
   codes seen;
   key_decoder decoder{[this](int code) { seen.push_back(code); }};
+  terminal_keys keys{[this](int code) { seen.push_back(code); }};
 };
 
 TEST_F(key_decoder_test, sequences_decode_to_key_codes) {
@@ -38,6 +40,10 @@ TEST_F(key_decoder_test, sequences_decode_to_key_codes) {
       {"backspace BS", "\b", {8}},
       {"tab", "\t", {9}},
       {"control byte", "\x01", {1}},
+      {"NUL is Ctrl+2", std::string("\0", 1), ext(3)},
+      {"NUL does not take the next key as a scan code", std::string("\0H\0;", 4), {0, 3, 'H', 0, 3, ';'}},
+      {"NUL ends a sequence and counts", std::string("\x1b[1\0" "a", 5), {0, 3, 'a'}},
+      {"NUL after an Escape is swallowed with it", std::string("\x1b\0" "b", 3), {'b'}},
       {"UTF-8 e acute", "\xC3\xA9", {0xE9}},
       {"UTF-8 a grave", "\xC3\xA0", {0xE0}},
       {"UTF-8 outside Latin-1 dropped", "\xE2\x82\xAC" "a", {'a'}},
@@ -111,58 +117,58 @@ TEST_F(key_decoder_test, sequences_decode_to_key_codes) {
   };
   for (const row& r : rows) {
     seen.clear();
-    decoder.feed(r.bytes, now_us());
+    decoder.feed(r.bytes);
     EXPECT_EQ(seen, r.expected) << r.name;
     EXPECT_FALSE(decoder.pending()) << r.name;
   }
 }
 
 TEST_F(key_decoder_test, an_overlong_sequence_is_dropped_not_delivered) {
-  decoder.feed("\x1b[" + std::string(40, '1') + "~q", now_us());
+  decoder.feed("\x1b[" + std::string(40, '1') + "~q");
   EXPECT_EQ(seen, codes{'q'});
 }
 
 TEST_F(key_decoder_test, a_sequence_split_across_reads_still_decodes) {
-  decoder.feed("\x1b", now_us());
-  decoder.feed("[1", now_us());
-  decoder.feed(";3S", now_us());
-  decoder.feed("\xC3", now_us());
-  decoder.feed("\xA9", now_us());
+  decoder.feed("\x1b");
+  decoder.feed("[1");
+  decoder.feed(";3S");
+  decoder.feed("\xC3");
+  decoder.feed("\xA9");
   EXPECT_EQ(seen, (codes{0, SCAN_ALT_F4, 0xE9}));
 }
 
 TEST_F(key_decoder_test, a_lone_escape_becomes_the_escape_key_after_50_ms) {
-  decoder.feed("\x1b", now_us());
-  EXPECT_TRUE(decoder.pending());
+  keys.feed("\x1b", now_us());
+  EXPECT_TRUE(keys.pending());
   pause_ms(49);
   EXPECT_TRUE(seen.empty());
   // A byte within the 50 ms continues the sequence and restarts the wait.
-  decoder.feed("[", now_us());
+  keys.feed("[", now_us());
   pause_ms(49);
   EXPECT_TRUE(seen.empty());
-  decoder.feed("B", now_us());
+  keys.feed("B", now_us());
   EXPECT_EQ(seen, ext(SCAN_DOWN));
 
   seen.clear();
   micros start = now_us();
-  decoder.feed("\x1b", start);
+  keys.feed("\x1b", start);
   pause_ms(60);
   EXPECT_EQ(seen, codes{27});
-  EXPECT_FALSE(decoder.pending());
+  EXPECT_FALSE(keys.pending());
 }
 
 TEST_F(key_decoder_test, an_unfinished_sequence_times_out_silently) {
-  decoder.feed("\x1b[1;", now_us());
+  keys.feed("\x1b[1;", now_us());
   pause_ms(60);
   EXPECT_TRUE(seen.empty());
-  EXPECT_FALSE(decoder.pending());
-  decoder.feed("A", now_us());
+  EXPECT_FALSE(keys.pending());
+  keys.feed("A", now_us());
   EXPECT_EQ(seen, codes{'A'});
 }
 
 TEST_F(key_decoder_test, the_program_sink_queues_keys_for_read_key) {
   reset_keyboard();
-  key_decoder to_queue([](int code) { push_key(code); });
+  terminal_keys to_queue([](int code) { push_key(code); });
   to_queue.feed("\x1b[21~\x1b", now_us());
   pause_ms(50);
   EXPECT_EQ(read_key(), 0);
