@@ -64,21 +64,21 @@ int main() {
   }
   platform::wire_port(1, std::move(line));
   link_port = new serial(1, 9600, 0, 8, 1);
-  reset_main_loop();
+  main_loop_state loop;
 
   // The help page as the viewer leaves it when ESC closes it.
   platform::frame_renderer renderer;
   platform::push_key(27);
   show_help();
   renderer.render();
-  draw_main_screen();
+  draw_main_screen(loop);
   row("terminal bytes, main screen drawn after the help", renderer.render().size(), 8192);
   renderer.invalidate();
   row("terminal bytes, main screen redrawn whole", renderer.render().size(), 8192);
 
   // The move is measured from the main screen's start state, before the
   // status frame below changes anything.
-  move_selection(MENU_DOWN);
+  move_selection(loop, MENU_DOWN);
   row("terminal bytes, menu move", renderer.render().size(), 200);
 
   // A step in mid-bar that paints exactly one more cell.

@@ -66,8 +66,8 @@ void refresh_availability() {
   }
 }
 
-void move_selection(menu_direction direction) {
-  std::int16_t& cursor = main_loop.menu_cursor;
+void move_selection(main_loop_state& loop, menu_direction direction) {
+  std::int16_t& cursor = loop.menu_cursor;
   draw_menu_entry(cursor, MENU_NORMAL);
   // Entries 1-4, 7, 9, 10, 12-15, 19, 20 and 22 are always available, so
   // this ends within four steps.
@@ -91,20 +91,20 @@ std::int16_t hot_key_entry(int letter) {
   return 0;
 }
 
-void select_hot_key(int letter) {
+void select_hot_key(main_loop_state& loop, int letter) {
   const std::int16_t n = hot_key_entry(letter);
-  if (n) select_entry(n);
+  if (n) select_entry(loop, n);
 }
 
-void select_entry(std::int16_t n) {
-  draw_menu_entry(main_loop.menu_cursor, MENU_NORMAL);
-  main_loop.menu_cursor = n;
-  draw_menu_entry(main_loop.menu_cursor, MENU_SELECTED);
+void select_entry(main_loop_state& loop, std::int16_t n) {
+  draw_menu_entry(loop.menu_cursor, MENU_NORMAL);
+  loop.menu_cursor = n;
+  draw_menu_entry(loop.menu_cursor, MENU_SELECTED);
 }
 
-void run_selected_entry() {
-  if (!in_menu(main_loop.menu_cursor)) return;
-  const menu_entry& e = entry(main_loop.menu_cursor);
+void run_selected_entry(main_loop_state& loop) {
+  if (!in_menu(loop.menu_cursor)) return;
+  const menu_entry& e = entry(loop.menu_cursor);
   switch (e.action) {
     case FILE_ACTION:
       e.file_operation();
@@ -116,11 +116,11 @@ void run_selected_entry() {
       e.file_operation();
       refresh_availability();
       // The converted image is ready for the automatic EPROM run.
-      main_loop.menu_cursor = AUTO_EPROM_ENTRY;
+      loop.menu_cursor = AUTO_EPROM_ENTRY;
       draw_menu_entry(AUTO_EPROM_ENTRY, MENU_SELECTED);
       return;
     case QUIT_ACTION:
-      main_loop.keep_running = false;
+      loop.keep_running = false;
       return;
   }
   if (e.refresh_after) refresh_availability();

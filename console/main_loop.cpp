@@ -13,56 +13,50 @@
 #include "platform/machine.h"
 #include "screen/screen_kit.h"
 
-main_loop_state main_loop;
 std::int16_t shown_kind = BUFFER_EMPTY;
 
-void reset_main_loop() {
-  main_loop = main_loop_state{};
-  shown_kind = BUFFER_EMPTY;
-}
-
-void dispatch_key(int key) {
+void dispatch_key(main_loop_state& loop, int key) {
   if (key == 0) {
     switch (platform::read_key()) {
       case platform::SCAN_F1:
         show_help();
-        main_loop.redraw_pending = true;
+        loop.redraw_pending = true;
         break;
-      case platform::SCAN_UP: move_selection(MENU_UP); break;
-      case platform::SCAN_DOWN: move_selection(MENU_DOWN); break;
+      case platform::SCAN_UP: move_selection(loop, MENU_UP); break;
+      case platform::SCAN_DOWN: move_selection(loop, MENU_DOWN); break;
       default: break;
     }
     return;
   }
   if (key == '\r') {
-    run_selected_entry();
+    run_selected_entry(loop);
     return;
   }
-  select_hot_key(key);
+  select_hot_key(loop, key);
 }
 
-bool run_turn() {
+bool run_turn(main_loop_state& loop) {
   // The try block is the recovery point: a link_timeout anywhere in the
   // turn, or in the full drawing that opens the next one, comes back here
   // and the next turn resumes with the error report.
   try {
-    if (main_loop.unwound) {
-      main_loop.unwound = false;
+    if (loop.unwound) {
+      loop.unwound = false;
       comm_error();
-      main_loop.turn_after_error = true;
+      loop.turn_after_error = true;
     } else {
-      if (main_loop.redraw_pending) draw_main_screen();
-      main_loop.turn_after_error = false;
+      if (loop.redraw_pending) draw_main_screen(loop);
+      loop.turn_after_error = false;
     }
     shown_kind = buffer_kind;
     draw_buffer_line();
     const int key = platform::read_key();
-    if (main_loop.turn_after_error) status_box("");
-    dispatch_key(key);
+    if (loop.turn_after_error) status_box("");
+    dispatch_key(loop, key);
   } catch (const link_timeout&) {
-    main_loop.unwound = true;
+    loop.unwound = true;
   }
-  return main_loop.keep_running;
+  return loop.keep_running;
 }
 
 int ormekdos_main() {
@@ -78,8 +72,8 @@ int ormekdos_main() {
   configure_module();
   configure_module();
 
-  reset_main_loop();
-  while (run_turn()) {
+  main_loop_state loop;
+  while (run_turn(loop)) {
   }
   platform::set_attribute(0x0F);
   platform::clear_window();

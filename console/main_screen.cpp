@@ -41,7 +41,7 @@ constexpr std::uint8_t BLUE_BACKGROUND = 0x10;
 
 }  // namespace
 
-void draw_main_screen() {
+void draw_main_screen(main_loop_state& loop) {
   platform::set_attribute(
       static_cast<std::uint8_t>((platform::current_attribute() & ~BACKGROUND_BITS) | BLUE_BACKGROUND));
   platform::clear_window();
@@ -67,8 +67,8 @@ void draw_main_screen() {
   refresh_availability();
   shown_kind = BUFFER_MACH;
   refresh_availability();
-  draw_menu_entry(main_loop.menu_cursor, MENU_SELECTED);
-  main_loop.redraw_pending = false;
+  draw_menu_entry(loop.menu_cursor, MENU_SELECTED);
+  loop.redraw_pending = false;
 }
 
 void draw_buffer_line() {

@@ -100,16 +100,18 @@ class console_fixture : public ::testing::Test {
   void write_file(const std::string& name, const std::string& bytes) { test_support::write_file(dir / name, bytes); }
 
   screen_sink screen;
+  main_loop_state loop;  // as the main function holds it
   fake_module* module = nullptr;
   std::filesystem::path dir;
   std::filesystem::path old_dir;
 
  private:
-  static void reset_all() {
+  void reset_all() {
     test_support::reset_link_and_pc();
     test_support::reset_screen_and_keys();
     reset_prog_buffer();
-    reset_main_loop();
+    loop = main_loop_state{};
+    shown_kind = BUFFER_EMPTY;
   }
 };
 

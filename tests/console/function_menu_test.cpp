@@ -28,18 +28,18 @@ class FunctionMenu : public console_fixture {
   void draw_for(std::int16_t kind, std::int16_t cursor) {
     platform::reset_console();
     buffer_kind = kind;
-    main_loop.menu_cursor = cursor;
-    draw_main_screen();
+    loop.menu_cursor = cursor;
+    draw_main_screen(loop);
     shown_kind = buffer_kind;
   }
   // The key, then what the entry it runs will read.
   void press(int key, const std::string& following = "") {
     platform::script_keys(std::string(1, static_cast<char>(key)) + following);
-    dispatch_key(platform::read_key());
+    dispatch_key(loop, platform::read_key());
   }
   void press_extended(std::uint8_t scan) {
     platform::script_extended(scan);
-    dispatch_key(platform::read_key());
+    dispatch_key(loop, platform::read_key());
   }
   void SetUp() override {
     console_fixture::SetUp();
@@ -68,7 +68,7 @@ TEST_F(FunctionMenu, ArrowsWrapAndSkipUnavailableEntries) {
     press_extended(r.scan);
     const std::string name = std::string(kind_name(r.kind)) + " " + std::to_string(r.from) +
                              (r.scan == UP ? " up" : " down");
-    EXPECT_EQ(main_loop.menu_cursor, r.to) << name;
+    EXPECT_EQ(loop.menu_cursor, r.to) << name;
     EXPECT_EQ(entry_attr(r.to), 0x9E) << name;
     EXPECT_EQ(entry_attr(r.from), 0x1F) << name;
   }
@@ -92,12 +92,12 @@ TEST_F(FunctionMenu, HotKeysSelectByKindInEitherCase) {
         draw_for(kind, 9);
         press(key);
         const std::string name = std::string(kind_name(kind)) + " '" + key + "'";
-        EXPECT_EQ(main_loop.menu_cursor, expected) << name;
+        EXPECT_EQ(loop.menu_cursor, expected) << name;
         EXPECT_EQ(entry_attr(expected), 0x9E) << name;
         if (expected != 9) {
           EXPECT_EQ(entry_attr(9), 0x1F) << name;
         }
-        EXPECT_TRUE(main_loop.keep_running) << name << ": a letter never runs its entry";
+        EXPECT_TRUE(loop.keep_running) << name << ": a letter never runs its entry";
         EXPECT_EQ(buffer_kind, kind) << name;
       }
     }
@@ -111,8 +111,8 @@ TEST_F(FunctionMenu, KeysWithoutEntryChangeNothing) {
   for (std::uint8_t scan : {platform::SCAN_LEFT, platform::SCAN_RIGHT, platform::SCAN_F2, platform::SCAN_PAGE_DOWN})
     press_extended(scan);
   EXPECT_EQ(platform::screen_generation(), before);
-  EXPECT_EQ(main_loop.menu_cursor, 13);
-  EXPECT_FALSE(main_loop.redraw_pending);
+  EXPECT_EQ(loop.menu_cursor, 13);
+  EXPECT_FALSE(loop.redraw_pending);
 }
 
 TEST_F(FunctionMenu, RefreshRedrawsTheEntriesWhoseAvailabilityChanged) {
@@ -140,7 +140,7 @@ TEST_F(FunctionMenu, RefreshRedrawsTheEntriesWhoseAvailabilityChanged) {
     refresh_availability();
     const std::string name = std::string(kind_name(r.before)) + " -> " + kind_name(r.now);
     for (int n : {5, 6, 8, 11, 16, 17, 18, 21}) {
-      const bool selected_untouched = n == main_loop.menu_cursor && r.footer == nullptr;
+      const bool selected_untouched = n == loop.menu_cursor && r.footer == nullptr;
       const std::uint8_t want = selected_untouched ? 0x9E : r.greyed.count(n) ? 0x18 : 0x1F;
       EXPECT_EQ(entry_attr(n), want) << name << ", entry " << n;
     }
@@ -160,21 +160,21 @@ TEST_F(FunctionMenu, LoadingAnImageBrightensItsEntriesAndKeepsTheSelection) {
   EXPECT_EQ(buffer_kind, BUFFER_EPROM);
   for (int n : {16, 17, 18, 21}) EXPECT_EQ(entry_attr(n), 0x1F) << "entry " << n;
   for (int n : {5, 6, 8, 11}) EXPECT_EQ(entry_attr(n), 0x18) << "entry " << n;
-  EXPECT_EQ(main_loop.menu_cursor, 12);
+  EXPECT_EQ(loop.menu_cursor, 12);
   EXPECT_EQ(entry_attr(12), 0x9E);
 }
 
 TEST_F(FunctionMenu, ConversionGreysMachEntriesAndSelectsAutoEprom) {
   draw_for(BUFFER_EPROM, 1);
   press('t');
-  EXPECT_EQ(main_loop.menu_cursor, 1) << "T needs a MACH buffer";
+  EXPECT_EQ(loop.menu_cursor, 1) << "T needs a MACH buffer";
 
   draw_for(BUFFER_MACH, 1);
   press('t');
-  EXPECT_EQ(main_loop.menu_cursor, 11);
+  EXPECT_EQ(loop.menu_cursor, 11);
   press('\r', "N");
   EXPECT_EQ(buffer_kind, BUFFER_EPROM);
-  EXPECT_EQ(main_loop.menu_cursor, 18);
+  EXPECT_EQ(loop.menu_cursor, 18);
   EXPECT_EQ(entry_attr(18), 0x9E);
   for (int n : {5, 6, 8, 11}) EXPECT_EQ(entry_attr(n), 0x18) << "entry " << n;
   for (int n : {16, 17}) EXPECT_EQ(entry_attr(n), 0x1F) << "entry " << n;
@@ -184,16 +184,16 @@ TEST_F(FunctionMenu, ConversionGreysMachEntriesAndSelectsAutoEprom) {
 TEST_F(FunctionMenu, SaveWithEmptyBufferSaysSoAndQuitEndsTheLoop) {
   draw_for(BUFFER_EMPTY, 1);
   press('S');
-  EXPECT_EQ(main_loop.menu_cursor, 21);
+  EXPECT_EQ(loop.menu_cursor, 21);
   press('\r', " ");
   EXPECT_EQ(cells_text(23, 2, 20), "RIEN DANS LE BUFFER");
-  EXPECT_TRUE(main_loop.keep_running);
+  EXPECT_TRUE(loop.keep_running);
 
   press('q');
-  EXPECT_EQ(main_loop.menu_cursor, 22);
-  EXPECT_TRUE(main_loop.keep_running) << "Q only selects";
+  EXPECT_EQ(loop.menu_cursor, 22);
+  EXPECT_TRUE(loop.keep_running) << "Q only selects";
   press('\r');
-  EXPECT_FALSE(main_loop.keep_running);
+  EXPECT_FALSE(loop.keep_running);
 }
 
 // What the module had received when the operation ran.

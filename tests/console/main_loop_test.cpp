@@ -37,14 +37,14 @@ TEST_F(MainLoop, TimeoutInsideAnEntryLandsAtTheRecoveryPoint) {
   buffer_kind = BUFFER_MACH;
   module_version_code = 768;
   platform::script_keys("E");
-  EXPECT_TRUE(run_turn());
-  EXPECT_EQ(main_loop.menu_cursor, 2);
+  EXPECT_TRUE(run_turn(loop));
+  EXPECT_EQ(loop.menu_cursor, 2);
 
   module->silent = true;
   module->received.clear();
   platform::script_keys("\r");
-  EXPECT_TRUE(run_turn()) << "the loop goes on after a time-out";
-  EXPECT_TRUE(main_loop.unwound);
+  EXPECT_TRUE(run_turn(loop)) << "the loop goes on after a time-out";
+  EXPECT_TRUE(loop.unwound);
   EXPECT_EQ(module->received.find("J0"), std::string::npos) << "the closing deactivation is not sent";
 
   at_key_waits({
@@ -55,46 +55,46 @@ TEST_F(MainLoop, TimeoutInsideAnEntryLandsAtTheRecoveryPoint) {
         EXPECT_TRUE(attr_span(23, 2, 24, 0x4F));
         platform::script_keys("x");
       },
-      [] {
+      [this] {
         // The buffer line is drawn again; the error frame stays until the next key.
         EXPECT_EQ(cells_text(4, 25, 54), "FICHIER MACH                  ");
         EXPECT_EQ(cells_text(23, 2, 24), ERROR_TEXT);
-        EXPECT_TRUE(main_loop.turn_after_error);
+        EXPECT_TRUE(loop.turn_after_error);
         platform::script_keys("D");
       },
   });
   const int bells = platform::bell_count();
-  EXPECT_TRUE(run_turn());
+  EXPECT_TRUE(run_turn(loop));
   EXPECT_EQ(platform::bell_count(), bells + 1);
   EXPECT_EQ(cells_text(22, 2, 79), std::string(78, '\xCD')) << "the empty status frame is back";
   EXPECT_EQ(cells_text(23, 2, 78), std::string(77, ' '));
-  EXPECT_EQ(main_loop.menu_cursor, 14) << "the key then acts as usual";
+  EXPECT_EQ(loop.menu_cursor, 14) << "the key then acts as usual";
   EXPECT_EQ(buffer_kind, BUFFER_MACH);
-  EXPECT_TRUE(main_loop.keep_running);
-  EXPECT_FALSE(main_loop.unwound);
+  EXPECT_TRUE(loop.keep_running);
+  EXPECT_FALSE(loop.unwound);
 
   platform::script_keys("B");
-  EXPECT_TRUE(run_turn());
-  EXPECT_FALSE(main_loop.turn_after_error) << "an ordinary turn clears the flag";
+  EXPECT_TRUE(run_turn(loop));
+  EXPECT_FALSE(loop.turn_after_error) << "an ordinary turn clears the flag";
 }
 
 TEST_F(MainLoop, TimeoutInAFullDrawingIsReportedAndTheDrawingRetried) {
   open_link();
   module->silent = true;
-  EXPECT_TRUE(run_turn()) << "the first drawing is inside the recovery point";
-  EXPECT_TRUE(main_loop.unwound);
-  EXPECT_TRUE(main_loop.redraw_pending);
+  EXPECT_TRUE(run_turn(loop)) << "the first drawing is inside the recovery point";
+  EXPECT_TRUE(loop.unwound);
+  EXPECT_TRUE(loop.redraw_pending);
 
   module->silent = false;
   platform::script_keys(" ");   // dismisses the error frame
   platform::script_keys("\x1b");  // the turn's own key: nothing
-  EXPECT_TRUE(run_turn());
-  EXPECT_TRUE(main_loop.redraw_pending) << "the screen is still to be drawn";
+  EXPECT_TRUE(run_turn(loop));
+  EXPECT_TRUE(loop.redraw_pending) << "the screen is still to be drawn";
   EXPECT_EQ(module->count('V'), 1);
 
   platform::script_keys("\x1b");
-  EXPECT_TRUE(run_turn());
-  EXPECT_FALSE(main_loop.redraw_pending);
+  EXPECT_TRUE(run_turn(loop));
+  EXPECT_FALSE(loop.redraw_pending);
   EXPECT_EQ(module->count('V'), 2);
   EXPECT_EQ(cells_text(1, 27, 53), "PROGRAMMATEUR ORMEK SYS QX3");
 }
@@ -103,7 +103,7 @@ TEST_F(MainLoop, F1ShowsHelpThenRedrawsEverythingKeepingTheSelection) {
   write_file("ORMEKDOS.HLP", "AIDE EN LIGNE" + std::string(67, ' ') + "\r\n");
   open_link();
   platform::script_keys("X");
-  EXPECT_TRUE(run_turn());
+  EXPECT_TRUE(run_turn(loop));
   EXPECT_EQ(module->count('V'), 1);
 
   at_key_waits({
@@ -113,14 +113,14 @@ TEST_F(MainLoop, F1ShowsHelpThenRedrawsEverythingKeepingTheSelection) {
       },
   });
   platform::script_extended(platform::SCAN_F1);
-  EXPECT_TRUE(run_turn());
-  EXPECT_TRUE(main_loop.redraw_pending);
+  EXPECT_TRUE(run_turn(loop));
+  EXPECT_TRUE(loop.redraw_pending);
 
   platform::script_keys("\x1b");
-  EXPECT_TRUE(run_turn());
+  EXPECT_TRUE(run_turn(loop));
   EXPECT_EQ(module->count('V'), 2) << "the version is queried again";
   EXPECT_EQ(cells_text(1, 27, 53), "PROGRAMMATEUR ORMEK SYS QX3");
-  EXPECT_EQ(main_loop.menu_cursor, 13);
+  EXPECT_EQ(loop.menu_cursor, 13);
   EXPECT_EQ(attr_at(46, 9), 0x9E);
 }
 
@@ -141,7 +141,7 @@ TEST_F(MainLoop, BufferLineFollowsEachTurn) {
       },
       [] { platform::script_keys("\r"); },
   });
-  while (run_turn()) {
+  while (run_turn(loop)) {
   }
 }
 

@@ -98,18 +98,18 @@ TEST_F(MainScreen, FullDrawingForEachBufferKind) {
   };
   for (const row& r : rows) {
     platform::reset_console();
-    reset_main_loop();
+    loop = main_loop_state{};
     reset_module_state();
     open_link();
     buffer_kind = r.kind;
     buffer_checksum = r.checksum;
-    main_loop.menu_cursor = r.cursor;
+    loop.menu_cursor = r.cursor;
     module->version_low = r.low;
     module->version_high = r.high;
     const int queries = module->count('V');
     // show_help leaves 0x17 behind before every drawing.
     platform::set_attribute(0x17);
-    draw_main_screen();
+    draw_main_screen(loop);
     shown_kind = buffer_kind;
     draw_buffer_line();
 
@@ -134,14 +134,14 @@ TEST_F(MainScreen, FullDrawingForEachBufferKind) {
 
     EXPECT_EQ(differences(want), "") << r.name;
     EXPECT_EQ(module->count('V'), queries + 1) << r.name << ": one version query per drawing";
-    EXPECT_FALSE(main_loop.redraw_pending) << r.name;
+    EXPECT_FALSE(loop.redraw_pending) << r.name;
   }
 }
 
 TEST_F(MainScreen, BackgroundTurnsBlueKeepingForeground) {
   open_link();
   platform::set_attribute(0x4E);
-  draw_main_screen();
+  draw_main_screen(loop);
   EXPECT_EQ(attr_at(40, 3), 0x1E);
   EXPECT_EQ(attr_at(79, 23), 0x1E);
 }

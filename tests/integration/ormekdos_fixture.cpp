@@ -30,7 +30,7 @@ void reset_everything() {
   test_support::reset_screen_and_keys();
   platform::reset_drives();
   reset_prog_buffer();
-  reset_main_loop();
+  shown_kind = BUFFER_EMPTY;
 }
 
 }  // namespace
