@@ -1,6 +1,7 @@
 """Runs a built program in a pseudo-terminal (80x25 unless asked) and reads its screen."""
 
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -20,6 +21,13 @@ ESC_ALONE = "\x1b"  # the program takes it after 50 ms without a further byte
 
 def program(name):
     return os.path.abspath(os.path.join(BIN, name))
+
+
+def scratch_folder(test, prefix):
+    """A new folder under the temporary directory, removed when the test ends."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    return folder
 
 
 class Session:

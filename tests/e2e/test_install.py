@@ -3,10 +3,9 @@ pseudo-terminal, installing from a package folder into a mapped drive C:."""
 
 import os
 import shutil
-import tempfile
 import unittest
 
-from session import BUILD, ESC_ALONE, KEY_DOWN, Session
+from session import BUILD, ESC_ALONE, KEY_DOWN, Session, scratch_folder
 
 PACKAGE = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
 ALT_F4 = "\x1b[1;3S"
@@ -14,15 +13,11 @@ ALT_F4 = "\x1b[1;3S"
 
 class Installer(unittest.TestCase):
     def setUp(self):
-        self.package = tempfile.mkdtemp(prefix="ormek-package-")
-        self.drive_c = tempfile.mkdtemp(prefix="ormek-drive-c-")
+        self.package = scratch_folder(self, "ormek-package-")
+        self.drive_c = scratch_folder(self, "ormek-drive-c-")
         for name in PACKAGE:
             shutil.copy(os.path.join(BUILD, name), self.package)
         shutil.copy(os.path.join(BUILD, "bin", "ORMEKDOS"), os.path.join(self.package, "ORMEKDOS.EXE"))
-
-    def tearDown(self):
-        shutil.rmtree(self.package)
-        shutil.rmtree(self.drive_c)
 
     def check_installed(self):
         target = os.path.join(self.drive_c, "ORMEK")

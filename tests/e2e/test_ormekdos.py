@@ -2,17 +2,16 @@
 
 import os
 import shutil
-import tempfile
 import unittest
 
-from session import BUILD, ESC_ALONE, KEY_DOWN, KEY_F1, Session, Simulator
+from session import BUILD, ESC_ALONE, KEY_DOWN, KEY_F1, Session, Simulator, scratch_folder
 
 # The bytes that a fresh demo folder holds, from the build tree.
 DEMO_FILES = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
 
 
-def make_demo_folder():
-    folder = tempfile.mkdtemp(prefix="ormek-e2e-")
+def make_demo_folder(test):
+    folder = scratch_folder(test, "ormek-e2e-")
     for name in DEMO_FILES:
         shutil.copy(os.path.join(BUILD, name), folder)
     return folder
@@ -113,7 +112,7 @@ class TerminalSize(unittest.TestCase):
 
 class Discovery(unittest.TestCase):
     def test_no_module_ends_with_code_1_after_the_two_lines(self):
-        s = Session("ORMEKDOS", env={"ORMEK_COM1": "none", "ORMEK_COM2": "none"}, cwd=make_demo_folder())
+        s = Session("ORMEKDOS", env={"ORMEK_COM1": "none", "ORMEK_COM2": "none"}, cwd=make_demo_folder(self))
         s.wait_for("Recherche port COM :")
         s.wait_for("MODULE ORMEK SYS INTROUVABLE", timeout=8)
         s.wait_for("VERIFIEZ VOS CABLES ET/OU SON ALIMENTATION")
@@ -126,7 +125,7 @@ class Discovery(unittest.TestCase):
         sim = Simulator("pace=fast")
         try:
             other = "ORMEK_COM2" if com == 1 else "ORMEK_COM1"
-            s = Session("ORMEKDOS", env={f"ORMEK_COM{com}": sim.path, other: "none"}, cwd=make_demo_folder())
+            s = Session("ORMEKDOS", env={f"ORMEK_COM{com}": sim.path, other: "none"}, cwd=make_demo_folder(self))
             s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
             s.key(ESC_ALONE)
             s.wait_for("FONCTIONS MACH")
@@ -153,7 +152,7 @@ class Discovery(unittest.TestCase):
 
 class WorkingSession(unittest.TestCase):
     def setUp(self):
-        self.folder = make_demo_folder()
+        self.folder = make_demo_folder(self)
         self.source = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(32768))
         with open(os.path.join(self.folder, "source.bin"), "wb") as f:
             f.write(self.source)
@@ -249,7 +248,7 @@ class WorkingSession(unittest.TestCase):
 
 class SilentModule(unittest.TestCase):
     def test_silence_in_a_read_is_reported_and_the_next_key_works(self):
-        folder = make_demo_folder()
+        folder = make_demo_folder(self)
         sim = Simulator("pace=fast", "silent_after=5000")
         try:
             s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=folder)
@@ -273,7 +272,7 @@ class SilentModule(unittest.TestCase):
     def test_sigterm_gives_the_terminal_back(self):
         sim = Simulator("pace=fast")
         try:
-            s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=make_demo_folder())
+            s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=make_demo_folder(self))
             s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
             s.terminate()
             self.assertTrue(s.terminal_restored())
