@@ -3,8 +3,6 @@
 // there.
 
 #include <cstdio>
-#include <memory>
-#include <optional>
 
 #include "bench/bench_support.h"
 #include "link/link.h"
@@ -12,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "platform/serial_line.h"
 #include "serial/serial.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -21,19 +19,9 @@ using bench::cpu_seconds;
 using bench::row;
 using bench::wall_seconds;
 
-// A line with a module that never says anything.
-class silent_line : public platform::serial_line {
- public:
-  void send(std::uint8_t) override {}
-  void set_format(std::uint32_t, std::uint8_t) override {}
-  void set_modem_lines(bool, bool) override {}
-  bool cts() const override { return true; }
-  std::optional<std::uint8_t> receive() override { return std::nullopt; }
-};
-
 bool cpu_while_waiting_for_a_silent_module() {
   platform::reset_pc();
-  platform::wire_port(1, std::make_unique<silent_line>());
+  test_support::wire_scripted_line(1).silent = true;
   link_port = new serial(1, 9600, 0, 8, 1);
   double wall0 = wall_seconds();
   double cpu0 = cpu_seconds();

@@ -1,4 +1,4 @@
-// A clean machine on the virtual clock for the console tests: a small fake
+// A clean machine on the virtual clock for the console tests: a small scripted
 // module on COM1 reached through the real link, a fresh buffer, screen and
 // main loop, and a scratch directory as the current directory.
 #pragma once
@@ -31,46 +31,27 @@
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_reset.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/scripted_line.h"
 
 namespace console_test {
 
-// Echoes every byte; answers "Hr" with the identification text, 'V' with
-// the version bytes and "OK", and an activation byte after 'J' with "OK".
-// A silent module sends nothing at all.
-class fake_module : public platform::serial_line {
- public:
-  bool silent = false;
-  std::uint8_t version_low = 0x00;
-  std::uint8_t version_high = 0x03;
-  std::string received;
+using test_support::scripted_line;
 
-  int count(char c) const { return static_cast<int>(std::count(received.begin(), received.end(), c)); }
+// The module's answer to 'V': the version bytes (low, high) and "OK".
+inline void answer_version(scripted_line& module, std::uint8_t low, std::uint8_t high) {
+  module.replies["V"] = {static_cast<char>(low), static_cast<char>(high), 'O', 'K'};
+}
 
-  void send(std::uint8_t byte) override {
-    const char previous = received.empty() ? '\0' : received.back();
-    received += static_cast<char>(byte);
-    if (silent) return;
-    reply({static_cast<char>(byte)});
-    if (byte == 'V') reply({static_cast<char>(version_low), static_cast<char>(version_high), 'O', 'K'});
-    if (previous == 'J' && (byte == '0' || byte == '1' || byte == '2' || byte == 0 || byte == 2)) reply("OK");
-    if (previous == 'H' && byte == 'r') reply("ORMEK SYS");
-  }
-  void set_format(std::uint32_t, std::uint8_t) override {}
-  void set_modem_lines(bool, bool) override {}
-  bool cts() const override { return true; }
-  std::optional<std::uint8_t> receive() override {
-    if (incoming_.empty()) return std::nullopt;
-    const std::uint8_t byte = incoming_.front();
-    incoming_.pop_front();
-    return byte;
-  }
-
- private:
-  void reply(const std::string& bytes) {
-    for (char c : bytes) incoming_.push_back(static_cast<std::uint8_t>(c));
-  }
-  std::deque<std::uint8_t> incoming_;
-};
+// A module that echoes every byte and answers "Hr" with the identification
+// text, 'V' with version 3.00 and "OK", and an activation after 'J' with "OK".
+inline scripted_line& wire_console_module(int com) {
+  scripted_line& module = test_support::wire_scripted_line(com);
+  module.echo = true;
+  module.replies = {{"Hr", "ORMEK SYS"}, {"J0", "OK"}, {"J1", "OK"}, {"J2", "OK"},
+                    {std::string("J\0", 2), "OK"}, {"J\x02", "OK"}};
+  answer_version(module, 0x00, 0x03);
+  return module;
+}
 
 class console_fixture : public ::testing::Test {
  protected:
@@ -78,9 +59,7 @@ class console_fixture : public ::testing::Test {
     reset_all();
     set_op_sink(&screen);
     platform::use_virtual_clock();
-    auto line = std::make_unique<fake_module>();
-    module = line.get();
-    platform::wire_port(1, std::move(line));
+    module = &wire_console_module(1);
     old_dir = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
           ("ormek_console_" + std::to_string(::getpid()) + "_" +
@@ -94,14 +73,14 @@ class console_fixture : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  // link_port opened on the fake module, as the discovery leaves it.
+  // link_port opened on the scripted module, as the discovery leaves it.
   void open_link() { test_support::open_link_port(); }
 
   void write_file(const std::string& name, const std::string& bytes) { test_support::write_file(dir / name, bytes); }
 
   screen_sink screen;
   main_loop_state loop;  // as the main function holds it
-  fake_module* module = nullptr;
+  scripted_line* module = nullptr;
   std::filesystem::path dir;
   std::filesystem::path old_dir;
 

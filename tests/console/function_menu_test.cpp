@@ -198,9 +198,9 @@ TEST_F(FunctionMenu, SaveWithEmptyBufferSaysSoAndQuitEndsTheLoop) {
 
 // What the module had received when the operation ran.
 std::string seen_by_operation;
-fake_module* operation_module = nullptr;
+scripted_line* operation_module = nullptr;
 op_result recording_operation() {
-  seen_by_operation = operation_module->received;
+  seen_by_operation = operation_module->sent_text();
   return OP_DEVICE_FAILED;
 }
 
@@ -217,12 +217,12 @@ TEST_F(FunctionMenu, DeviceOperationIsBracketedByConfigurationAndActivation) {
       {"version 2.99", 767, std::string("J\x02", 2), std::string("J\0", 2)},
   };
   for (const row& r : rows) {
-    module->received.clear();
+    module->clear_sent();
     module_version_code = r.version_code;
     operation_module = module;
     run_device_operation(recording_operation);
     EXPECT_EQ(seen_by_operation, configuration + r.activation) << r.name;
-    EXPECT_EQ(module->received, configuration + r.activation + r.deactivation) << r.name;
+    EXPECT_EQ(module->sent_text(), configuration + r.activation + r.deactivation) << r.name;
   }
 }
 

@@ -41,11 +41,11 @@ TEST_F(MainLoop, TimeoutInsideAnEntryLandsAtTheRecoveryPoint) {
   EXPECT_EQ(loop.menu_cursor, 2);
 
   module->silent = true;
-  module->received.clear();
+  module->clear_sent();
   platform::script_keys("\r");
   EXPECT_TRUE(run_turn(loop)) << "the loop goes on after a time-out";
   EXPECT_TRUE(loop.unwound);
-  EXPECT_EQ(module->received.find("J0"), std::string::npos) << "the closing deactivation is not sent";
+  EXPECT_EQ(module->sent_text().find("J0"), std::string::npos) << "the closing deactivation is not sent";
 
   at_key_waits({
       [] {
@@ -149,15 +149,15 @@ TEST_F(MainLoop, StartUpShowsHelpBeforeConfiguringTwiceAndEndsInWhiteOnBlack) {
   write_file("ORMEKDOS.HLP", "BIENVENUE" + std::string(71, ' ') + "\r\n");
   std::string configuration;
   for (const char* text : CONFIG_TEXTS) configuration += text;
-  fake_module* m = module;
+  scripted_line* m = module;
   at_key_waits({
       [m] {
         EXPECT_EQ(cells_text(1, 1, 9), "BIENVENUE");
-        EXPECT_EQ(m->received, "HrHr") << "nothing but the search before the help";
+        EXPECT_EQ(m->sent_text(), "HrHr") << "nothing but the search before the help";
         platform::script_keys("\x1b");
       },
       [m, configuration] {
-        EXPECT_EQ(m->received, "HrHr" + configuration + configuration + "V");
+        EXPECT_EQ(m->sent_text(), "HrHr" + configuration + configuration + "V");
         EXPECT_EQ(cells_text(2, 18, 67), "version DOS : 3.00 , version programmateur : 3.00 ");
         platform::script_keys("q");
       },

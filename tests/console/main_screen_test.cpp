@@ -104,8 +104,7 @@ TEST_F(MainScreen, FullDrawingForEachBufferKind) {
     buffer_kind = r.kind;
     buffer_checksum = r.checksum;
     loop.menu_cursor = r.cursor;
-    module->version_low = r.low;
-    module->version_high = r.high;
+    answer_version(*module, r.low, r.high);
     const int queries = module->count('V');
     // show_help leaves 0x17 behind before every drawing.
     platform::set_attribute(0x17);

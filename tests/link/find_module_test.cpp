@@ -11,7 +11,7 @@ using find_module_test = link_fixture;
 
 // A module that answers the first "Hr" with its echo only and the second
 // with the identification text (preceded by noise) after delay_ms.
-void answer_second_hr(fake_module_line& module, const std::string& reply, std::uint32_t delay_ms) {
+void answer_second_hr(scripted_line& module, const std::string& reply, std::uint32_t delay_ms) {
   module.answer("Hr", "");
   module.answer("Hr", reply, delay_ms);
 }
@@ -39,9 +39,9 @@ TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
   };
   for (const row& r : rows) {
     SetUp();
-    fake_module_line* module = nullptr;
+    scripted_line* module = nullptr;
     if (r.answers_on != 0) {
-      module = &wire_fake(r.answers_on);
+      module = &wire_echoing_module(r.answers_on);
       if (r.to_first_hr)
         module->answer("Hr", r.reply, r.delay_ms);
       else
@@ -66,8 +66,8 @@ TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
 }
 
 TEST_F(find_module_test, the_first_port_is_closed_before_the_second_is_tried) {
-  fake_module_line& com1 = wire_fake(1);
-  fake_module_line& com2 = wire_fake(2);
+  scripted_line& com1 = wire_echoing_module(1);
+  scripted_line& com2 = wire_echoing_module(2);
   answer_second_hr(com2, "ORMEK SYS", 0);
   ASSERT_EQ(find_module(), 2);
   EXPECT_EQ(com1.sent_text(), "HrHr");
@@ -75,7 +75,7 @@ TEST_F(find_module_test, the_first_port_is_closed_before_the_second_is_tried) {
   // The second "Hr" goes out after the 1000 ms pause and the flush that
   // drops the first answer.
   ASSERT_EQ(com2.sent.size(), 4u);
-  EXPECT_GE(com2.sent[2].time - com2.sent[1].time, 1'000'000u);
+  EXPECT_GE(com2.sent_at[2] - com2.sent_at[1], 1'000'000u);
 
   // link_port is COM2's: what the link sends goes there.
   link_send('V');

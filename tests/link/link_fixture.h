@@ -1,6 +1,6 @@
 // A clean machine on the virtual clock with nothing on the serial ports,
 // the link's reports drawn on the screen as ORMEKDOS draws them, and
-// helpers to open link_port on a fake module.
+// helpers to open link_port on a scripted module.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "console/screen_sink.h"
-#include "fake_module_line.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "link/op_sink.h"
@@ -22,8 +21,19 @@
 #include "serial/serial.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/screen_reset.h"
+#include "tests/support/scripted_line.h"
 
 namespace link_test {
+
+using test_support::scripted_line;
+
+// A module on the port that echoes every byte it gets (a test may turn the
+// echo off or make it wrong) and answers what the test scripts.
+inline scripted_line& wire_echoing_module(int com) {
+  scripted_line& module = test_support::wire_scripted_line(com);
+  module.echo = true;
+  return module;
+}
 
 class link_fixture : public ::testing::Test {
  protected:
@@ -37,21 +47,21 @@ class link_fixture : public ::testing::Test {
     platform::reset_keyboard();
   }
 
-  // A fake module on COM1, reached through link_port.
-  fake_module_line& open_link() {
-    fake_module_line& module = wire_fake(1);
+  // A scripted module on COM1, reached through link_port.
+  scripted_line& open_link() {
+    scripted_line& module = wire_echoing_module(1);
     test_support::open_link_port();
     return module;
   }
 
   // Services the machine until every byte the module sent so far has
   // reached the receive ring (the UART takes one byte per service).
-  void settle(const fake_module_line& module) {
+  void settle(const scripted_line& module) {
     while (!module.drained()) platform::service();
   }
 
   // Bytes the module sent unasked, already waiting in the receive ring.
-  void leave_in_ring(fake_module_line& module, const std::string& bytes) {
+  void leave_in_ring(scripted_line& module, const std::string& bytes) {
     module.arrive(bytes, 0);
     platform::run_due_events();
     settle(module);

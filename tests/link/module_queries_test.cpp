@@ -25,13 +25,13 @@ TEST_F(module_queries, the_version_chooses_the_activation_form) {
   };
   for (const row& r : rows) {
     SetUp();
-    fake_module_line& module = open_link();
+    scripted_line& module = open_link();
     module.answer("V", std::string{static_cast<char>(r.low), static_cast<char>(r.high)} + "OK");
     EXPECT_EQ(query_version(), r.version) << "code " << r.code;
     EXPECT_EQ(module_version_code, r.code);
     EXPECT_EQ(module.sent_text(), "V");
 
-    module.sent.clear();
+    module.clear_sent();
     bool text_form = r.activation == "J1J2";
     if (text_form) {
       module.answer("J1", "OK");
@@ -48,7 +48,7 @@ TEST_F(module_queries, the_version_chooses_the_activation_form) {
       EXPECT_LT(took, 10u) << "code " << r.code;
     }
 
-    module.sent.clear();
+    module.clear_sent();
     module.answer(r.deactivation, "OK");
     module_deactivate();
     EXPECT_EQ(module.sent_text(), r.deactivation) << "code " << r.code;
@@ -58,7 +58,7 @@ TEST_F(module_queries, the_version_chooses_the_activation_form) {
 }
 
 TEST_F(module_queries, the_version_query_drops_old_bytes_first) {
-  fake_module_line& module = open_link();
+  scripted_line& module = open_link();
   leave_in_ring(module, "\x01\x01OK");
   module.answer("V", std::string("\x00\x03OK", 4));
   EXPECT_EQ(query_version(), 3.0);
@@ -72,7 +72,7 @@ TEST_F(module_queries, the_eprom_type_reply_gives_the_type) {
   const row rows[] = {{'3', 1}, {'4', 2}, {'5', 3}, {'A', 0}, {'2', 0}};
   for (const row& r : rows) {
     SetUp();
-    fake_module_line& module = open_link();
+    scripted_line& module = open_link();
     module.answer("I", std::string{r.reply} + "OKn");
     EXPECT_EQ(query_eprom_type(), r.type) << r.reply;
     EXPECT_EQ(eprom_type, r.type) << r.reply;
@@ -91,7 +91,7 @@ TEST_F(module_queries, the_one_word_commands_send_their_text_and_take_the_acknow
   const row rows[] = {{cmd_zi, "Zi"}, {cmd_z0, "Z0"}, {cmd_m0, "M0"}};
   for (const row& r : rows) {
     SetUp();
-    fake_module_line& module = open_link();
+    scripted_line& module = open_link();
     module.answer(r.text, "OKn");
     r.command();
     EXPECT_EQ(module.sent_text(), r.text);
@@ -101,7 +101,7 @@ TEST_F(module_queries, the_one_word_commands_send_their_text_and_take_the_acknow
 }
 
 TEST_F(module_queries, the_configuration_goes_out_paced_and_its_echoes_are_dropped) {
-  fake_module_line& module = open_link();
+  scripted_line& module = open_link();
   std::string expected;
   for (const char* text : CONFIG_TEXTS) expected += text;
   ASSERT_EQ(expected,
@@ -109,7 +109,7 @@ TEST_F(module_queries, the_configuration_goes_out_paced_and_its_echoes_are_dropp
   std::uint32_t took = elapsed_ms(configure_module);
   ASSERT_EQ(module.sent_text(), expected);
   for (std::size_t i = 1; i < module.sent.size(); ++i)
-    ASSERT_GE(module.sent[i].time - module.sent[i - 1].time, 5000u) << "byte " << i;
+    ASSERT_GE(module.sent_at[i] - module.sent_at[i - 1], 5000u) << "byte " << i;
   EXPECT_GE(took, expected.size() * 5 + 10);
   EXPECT_THROW(link_receive(), link_timeout);
 }

@@ -43,8 +43,8 @@ class interrupt_test : public pc_test {
     platform::set_vector(0x0C, irq4_handler);
   }
   // A port ready to interrupt: received-data interrupt, OUT2, line unmasked.
-  platform::test_line& ready_port(int com) {
-    platform::test_line& line = platform::wire_test_line(com);
+  test_support::scripted_line& ready_port(int com) {
+    test_support::scripted_line& line = test_support::wire_scripted_line(com);
     std::uint16_t base = com == 1 ? 0x3F8 : 0x2F8;
     port_out(base + 1, 0x01);
     port_out(base + 4, 0x08);
@@ -82,7 +82,7 @@ TEST_F(interrupt_test, nothing_is_delivered_while_a_condition_is_missing) {
     platform::reset_pc();
     platform::set_vector(0x0C, irq4_handler);
     taken.clear();
-    platform::test_line& line = ready_port(1);
+    test_support::scripted_line& line = ready_port(1);
     r.spoil();
     if (r.byte_waits) line.incoming = {0x33};
     for (int i = 0; i < 3; ++i) platform::service();

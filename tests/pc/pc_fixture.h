@@ -5,7 +5,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/pc/test_line.h"
+#include "tests/support/scripted_line.h"
 #include "platform/serial_line.h"
 #include "platform/trace.h"
 

@@ -14,13 +14,13 @@ TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
   close(fd);
   ASSERT_TRUE(platform::open_trace(path));
 
-  platform::test_line& line = platform::wire_test_line(2);
+  test_support::scripted_line& line = test_support::wire_scripted_line(2);
   platform::pause_ms(12);
   platform::port_out(0x2F8, 'M');
   line.incoming = {0x0D};
   platform::pause_ms(1);
   platform::port_out(0x3F8, 'x');  // COM1 is wired to nothing yet
-  platform::wire_test_line(1);
+  test_support::wire_scripted_line(1);
   platform::port_out(0x3F8, 0xE9);
   platform::close_trace();
 
@@ -33,6 +33,6 @@ TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
 
 TEST_F(pc_test, trace_that_cannot_be_opened_is_refused) {
   EXPECT_FALSE(platform::open_trace("/nonexistent-dir/trace"));
-  platform::wire_test_line(1);
+  test_support::wire_scripted_line(1);
   platform::port_out(0x3F8, 'x');
 }

@@ -6,7 +6,7 @@
 
 using platform::port_in;
 using platform::port_out;
-using platform::test_line;
+using test_support::scripted_line;
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_F(pc_test, line_hears_format_when_the_latch_closes_and_something_changed) {
   struct row {
     const char* name;
     std::vector<port_write> writes;
-    std::vector<test_line::format> heard;  // after the one given at wiring
+    std::vector<scripted_line::format> heard;  // after the one given at wiring
   };
   const std::vector<row> rows = {
       {"2400 bit/s", {{0x3FB, 0x83}, {0x3F8, 48}, {0x3F9, 0}, {0x3FB, 0x03}}, {{2400, 0x03}}},
@@ -37,16 +37,16 @@ TEST_F(pc_test, line_hears_format_when_the_latch_closes_and_something_changed) {
   };
   for (const row& r : rows) {
     platform::reset_pc();
-    test_line& line = platform::wire_test_line(1);
+    scripted_line& line = test_support::wire_scripted_line(1);
     write_all(r.writes);
-    std::vector<test_line::format> heard = {{9600, 0x03}};
+    std::vector<scripted_line::format> heard = {{9600, 0x03}};
     heard.insert(heard.end(), r.heard.begin(), r.heard.end());
     EXPECT_EQ(line.formats, heard) << r.name;
   }
 }
 
 TEST_F(pc_test, divisor_latch_reads_back_and_hides_data_and_ier) {
-  platform::wire_test_line(2);
+  test_support::wire_scripted_line(2);
   write_all({{0x2F9, 0x01}, {0x2FB, 0x80}, {0x2F8, 0x34}, {0x2F9, 0x12}});
   EXPECT_EQ(port_in(0x2F8), 0x34);
   EXPECT_EQ(port_in(0x2F9), 0x12);
@@ -56,7 +56,7 @@ TEST_F(pc_test, divisor_latch_reads_back_and_hides_data_and_ier) {
 }
 
 TEST_F(pc_test, transmitter_hands_each_byte_to_the_line) {
-  test_line& line = platform::wire_test_line(1);
+  scripted_line& line = test_support::wire_scripted_line(1);
   for (std::uint8_t b : {0x41, 0x00, 0xFF}) {
     EXPECT_EQ(port_in(0x3FD) & 0x20, 0x20);
     port_out(0x3F8, b);
@@ -65,7 +65,7 @@ TEST_F(pc_test, transmitter_hands_each_byte_to_the_line) {
 }
 
 TEST_F(pc_test, receiver_takes_one_byte_per_service_when_its_register_is_empty) {
-  test_line& line = platform::wire_test_line(1);
+  scripted_line& line = test_support::wire_scripted_line(1);
   line.incoming = {0x10, 0x20};
   port_out(0x3F9, 0x01);
   // IIR, LSR (data ready), then the byte; the next byte waits for the read.
@@ -80,7 +80,7 @@ TEST_F(pc_test, receiver_takes_one_byte_per_service_when_its_register_is_empty) 
 }
 
 TEST_F(pc_test, iir_reports_received_data_only_when_its_interrupt_is_enabled) {
-  test_line& line = platform::wire_test_line(1);
+  scripted_line& line = test_support::wire_scripted_line(1);
   line.incoming = {0x55};
   EXPECT_EQ(port_in(0x3FA), 0x01);
   port_out(0x3F9, 0x01);
@@ -88,7 +88,7 @@ TEST_F(pc_test, iir_reports_received_data_only_when_its_interrupt_is_enabled) {
 }
 
 TEST_F(pc_test, modem_lines_follow_mcr_and_cts_follows_the_line) {
-  test_line& line = platform::wire_test_line(1);
+  scripted_line& line = test_support::wire_scripted_line(1);
   struct row {
     std::uint8_t mcr;
     bool dtr, rts;
@@ -119,10 +119,10 @@ TEST_F(pc_test, unmapped_ports_read_ff) {
 TEST_F(pc_test, bios_words_follow_the_wiring) {
   EXPECT_EQ(platform::bios_word(0x40, 0), 0);
   EXPECT_EQ(platform::bios_word(0x40, 2), 0);
-  platform::wire_test_line(2);
+  test_support::wire_scripted_line(2);
   EXPECT_EQ(platform::bios_word(0x40, 0), 0);
   EXPECT_EQ(platform::bios_word(0x40, 2), 0x2F8);
-  platform::wire_test_line(1);
+  test_support::wire_scripted_line(1);
   EXPECT_EQ(platform::bios_word(0x40, 0), 0x3F8);
   EXPECT_EQ(platform::bios_word(0, 0x402), 0x2F8);
   platform::wire_port(1, nullptr);

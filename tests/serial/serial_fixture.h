@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/pc/test_line.h"
+#include "tests/support/scripted_line.h"
 #include "platform/trace.h"
 #include "serial/serial.h"
 
@@ -41,7 +41,7 @@ class serial_test : public ::testing::Test {
     serial::rx_read = 0;
     serial::rx_write = 0;
     serial::rx_overflow = false;
-    com1 = &platform::wire_test_line(1);
+    com1 = &test_support::wire_scripted_line(1);
     platform::set_port_observer([this](const platform::port_access& a) {
       accesses.push_back({a.is_write, a.port, a.value, platform::interrupts_enabled()});
     });
@@ -60,6 +60,6 @@ class serial_test : public ::testing::Test {
     return n;
   }
 
-  platform::test_line* com1 = nullptr;
+  test_support::scripted_line* com1 = nullptr;
   std::vector<recorded_access> accesses;
 };

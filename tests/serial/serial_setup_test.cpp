@@ -47,7 +47,7 @@ TEST_F(serial_test, divisor_and_line_control_follow_the_arguments) {
     EXPECT_EQ(w[1].value, r.divisor & 0xFF) << name;
     EXPECT_EQ(w[2].value, r.divisor >> 8) << name;
     EXPECT_EQ(w[4], (recorded_access{true, 0x3FB, r.lcr, false})) << name;
-    EXPECT_EQ(com1->formats.back(), (platform::test_line::format{115200u / r.divisor, r.lcr})) << name;
+    EXPECT_EQ(com1->formats.back(), (test_support::scripted_line::format{115200u / r.divisor, r.lcr})) << name;
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(serial_test, failed_construction_opens_nothing) {
 }
 
 TEST_F(serial_test, base_0x3f8_is_served_on_irq4_and_any_other_on_irq3) {
-  platform::wire_test_line(2);
+  test_support::wire_scripted_line(2);
   struct row {
     std::int16_t port_number;
     std::uint16_t base;
@@ -124,7 +124,7 @@ TEST_F(serial_test, open_port_points_both_vectors_at_the_handler_and_close_resto
 }
 
 TEST_F(serial_test, closing_masks_both_lines_whichever_was_open) {
-  platform::wire_test_line(2);
+  test_support::wire_scripted_line(2);
   platform::port_out(0x21, 0x00);
   { serial port(2, 9600, 0, 8, 1); }
   EXPECT_EQ(platform::port_in(0x21), 0x18);

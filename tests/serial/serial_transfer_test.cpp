@@ -4,7 +4,7 @@
 namespace {
 
 // Services the machine until the line has handed over every byte.
-void deliver_all(platform::test_line& line) {
+void deliver_all(test_support::scripted_line& line) {
   while (!line.incoming.empty()) platform::service();
   platform::service();
 }
