@@ -6,25 +6,33 @@
 #include "screen/screen_kit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
-constexpr const char* NOT_FOUND = "Fichier introuvable";
-constexpr const char* WRITE_ERROR = "Erreur d'\xE9" "criture du fichier";
+
+// The file's bytes land here first, so that a read that fails half-way
+// leaves the buffer as it was.
+std::uint8_t loaded_image[PROG_BUFFER_SIZE];
+
 }  // namespace
 
 std::int32_t read_image_file(const char* name) {
   // Read-only: an archived dump on read-only media loads like any other.
   int handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_BINARY);
-  if (handle < 0) return -1;
-  clear_prog_buffer();
+  if (handle < 0) return IMAGE_NOT_OPENED;
   std::int32_t count = 0;
+  bool failed = false;
   while (count < PROG_BUFFER_SIZE) {
     unsigned wanted = static_cast<unsigned>(std::min(IMAGE_BLOCK, PROG_BUFFER_SIZE - count));
-    long got = platform::file_read(handle, prog_buffer + count, wanted);
+    long got = platform::file_read(handle, loaded_image + count, wanted);
+    failed = got < 0;
     if (got > 0) count += static_cast<std::int32_t>(got);
     if (got < static_cast<long>(wanted)) break;
   }
   platform::file_close(handle);
+  if (failed) return IMAGE_READ_FAILED;
+  clear_prog_buffer();
+  std::memcpy(prog_buffer, loaded_image, static_cast<std::size_t>(count));
   return count;
 }
 
@@ -38,19 +46,22 @@ bool write_image_file(const char* name) {
     progress_bar(done, PROG_BUFFER_SIZE);
     whole = platform::file_write(handle, prog_buffer + done, IMAGE_BLOCK) == IMAGE_BLOCK;
   }
-  if (platform::file_close(handle) != 0) whole = false;
-  return whole;
+  if (!whole) {
+    platform::file_discard(handle);
+    return false;
+  }
+  return platform::file_close(handle) == 0;
 }
 
 void load_eprom_file() {
   const char* name = prompt_input("Fichier eprom \xE0 lire: ");
   if (name[0] == '\0' || !platform::file_exists(name)) {
-    error_box(NOT_FOUND);
+    error_box(NOT_FOUND_TEXT);
     return;
   }
   std::int32_t count = read_image_file(name);
   if (count < 0) {
-    error_box(NOT_FOUND);
+    error_box(count == IMAGE_READ_FAILED ? READ_ERROR_TEXT : NOT_FOUND_TEXT);
     return;
   }
   sum_prog_buffer(count);
@@ -68,7 +79,7 @@ void save_as(const char* prompt, bool (*write)(const char*), const char* saved) 
   if (write(name))
     status_text(saved);
   else
-    error_box(WRITE_ERROR);
+    error_box(WRITE_ERROR_TEXT);
 }
 
 }  // namespace

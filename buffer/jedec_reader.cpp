@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <string>
 
 namespace {
 
@@ -72,39 +69,93 @@ void handle_fuse_line(const char* line) {
   }
 }
 
+// The file read block by block and cut into lines as an input stream's
+// getline with a limit of 255 characters cuts them.
+struct line_source {
+  int handle = -1;
+  char block[4096] = {};
+  long size = 0;
+  long at = 0;
+  bool failed = false;
+};
+
+// The next byte without taking it; -1 at the end of the file or on an error.
+int peek_byte(line_source& source) {
+  if (source.at == source.size && !source.failed) {
+    source.size = platform::file_read(source.handle, source.block, sizeof source.block);
+    source.at = 0;
+    if (source.size < 0) {
+      source.failed = true;
+      source.size = 0;
+    }
+  }
+  return source.at < source.size ? static_cast<unsigned char>(source.block[source.at]) : -1;
+}
+
+// Reads the next piece into line; false once the file is used up. A piece
+// stopped at 255 characters with more of the line waiting is cut, and the
+// rest of the line follows as the next piece.
+bool next_piece(line_source& source, char (&line)[LINE_LIMIT], bool& cut) {
+  int length = 0;
+  cut = false;
+  int c = peek_byte(source);
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n' && length < LINE_LIMIT - 1) {
+    line[length++] = static_cast<char>(c);
+    ++source.at;
+    c = peek_byte(source);
+  }
+  if (c == '\n')
+    ++source.at;
+  else if (c >= 0)
+    cut = true;
+  line[length] = '\0';
+  return true;
+}
+
+// The map before a load, put back when a read fails half-way.
+std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
+
 }  // namespace
 
-bool read_jedec_file(const char* name) {
-  // A directory, or a file this host cannot open, is refused as DOS would.
-  int probe = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
-  if (probe < 0) return false;
-  platform::file_close(probe);
-  std::optional<std::string> path = platform::host_path(name);
-  if (!path) return false;
-  std::ifstream in(*path);
-  if (!in.is_open()) return false;
-
+bool read_jedec_handle(int handle) {
+  std::memcpy(map_before, fuse_map, sizeof fuse_map);
   erase_fuse_map();
-
+  line_source source;
+  source.handle = handle;
   char line[LINE_LIMIT];
-  while (!in.eof()) {
-    in.getline(line, LINE_LIMIT);
-    if (in.bad()) break;
-    // A piece cut at 255 characters sets failbit; the rest of the line follows.
-    bool cut = in.fail() && !in.eof();
-    if (cut) in.clear(in.rdstate() & ~std::ios::failbit);
+  bool cut;
+  while (next_piece(source, line, cut)) {
     // Files written on DOS end their lines with CR LF.
     std::size_t length = std::strlen(line);
     if (!cut && length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
     if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(line);
   }
-  return true;
+  if (source.failed) std::memcpy(fuse_map, map_before, sizeof fuse_map);
+  return !source.failed;
+}
+
+bool read_jedec_file(const char* name) {
+  // A directory, or a file this host cannot open, is refused as DOS would.
+  int handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
+  if (handle < 0) return false;
+  bool read = read_jedec_handle(handle);
+  platform::file_close(handle);
+  return read;
 }
 
 void load_jedec_file() {
   const char* name = prompt_input("Fichier jedec \xE0 lire: ");
-  if (name[0] == '\0' || !platform::file_exists(name) || !read_jedec_file(name)) {
-    error_box("Fichier introuvable");
+  int handle = -1;
+  if (name[0] != '\0' && platform::file_exists(name)) handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
+  if (handle < 0) {
+    error_box(NOT_FOUND_TEXT);
+    return;
+  }
+  bool read = read_jedec_handle(handle);
+  platform::file_close(handle);
+  if (!read) {
+    error_box(READ_ERROR_TEXT);
     return;
   }
   status_text("FICHIER JEDEC CHARGE");

@@ -5,9 +5,7 @@
 #include "platform/files.h"
 #include "screen/screen_kit.h"
 
-#include <fstream>
-#include <iomanip>
-#include <optional>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -22,33 +20,50 @@ constexpr const char* CRLF = "\r\n";
 
 char fuse_char(int row, int column, int block) { return (fuse_map[row][column] >> block) & 1 ? '1' : '0'; }
 
-void fuse_number(std::ofstream& out, int number) { out << 'L' << std::setw(5) << std::setfill('0') << number << ' '; }
+// "L", the fuse number as five digits at least, and the blank.
+std::string fuse_number(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "L%05d ", number);
+  return text;
+}
+
+bool put_line(int handle, const std::string& line) {
+  std::string text = line + CRLF;
+  return platform::file_write(handle, text.data(), static_cast<unsigned>(text.size())) ==
+         static_cast<long>(text.size());
+}
 
 }  // namespace
 
-bool write_jedec_file(const char* name) {
-  std::optional<std::string> path = platform::host_path(name);
-  if (!path) return false;
-  std::ofstream out(*path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) return false;
-
-  for (int block = 0; block < 4 && out; ++block) {
+bool write_jedec_handle(int handle) {
+  bool whole = true;
+  for (int block = 0; block < 4 && whole; ++block) {
     int base = MACH_BLOCK_FUSES * block;
-    out << "NOTE      BLOCK " << static_cast<char>('A' + block) << '*' << CRLF;
-    for (int column = 0; column < FUSE_COLUMNS && out; ++column) {
+    whole = put_line(handle, std::string("NOTE      BLOCK ") + static_cast<char>('A' + block) + '*');
+    for (int column = 0; column < FUSE_COLUMNS && whole; ++column) {
       progress_bar(column * block, BAR_TOTAL);
-      fuse_number(out, base + ARRAY_ROWS * column);
-      for (int row = 0; row < ARRAY_ROWS; ++row) out << fuse_char(row, column, block);
-      out << '*' << CRLF;
+      std::string line = fuse_number(base + ARRAY_ROWS * column);
+      for (int row = 0; row < ARRAY_ROWS; ++row) line += fuse_char(row, column, block);
+      whole = put_line(handle, line + '*');
     }
-    out << "NOTE          MACROCELL*" << CRLF;
-    for (int line = 0; line < MACROCELL_LINES; ++line) {
-      fuse_number(out, base + MACROCELL_FIRST_FUSE + GROUPS_PER_LINE * MACROCELL_GROUP * line);
-      for (int k = GROUPS_PER_LINE * line; k < GROUPS_PER_LINE * (line + 1); ++k)
-        for (int m = 0; m < MACROCELL_GROUP; ++m) out << fuse_char(MACROCELL_FIRST_ROW + m, 4 + 4 * k, block);
-      out << '*' << CRLF;
+    whole = whole && put_line(handle, "NOTE          MACROCELL*");
+    for (int line_index = 0; line_index < MACROCELL_LINES && whole; ++line_index) {
+      std::string line = fuse_number(base + MACROCELL_FIRST_FUSE + GROUPS_PER_LINE * MACROCELL_GROUP * line_index);
+      for (int k = GROUPS_PER_LINE * line_index; k < GROUPS_PER_LINE * (line_index + 1); ++k)
+        for (int m = 0; m < MACROCELL_GROUP; ++m) line += fuse_char(MACROCELL_FIRST_ROW + m, 4 + 4 * k, block);
+      whole = put_line(handle, line + '*');
     }
   }
-  out.close();
-  return !out.fail();
+  return whole;
+}
+
+bool write_jedec_file(const char* name) {
+  int handle = platform::file_open(
+      name, platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_TEXT);
+  if (handle < 0) return false;
+  if (!write_jedec_handle(handle)) {
+    platform::file_discard(handle);
+    return false;
+  }
+  return platform::file_close(handle) == 0;
 }

@@ -25,17 +25,23 @@ bool probe_directory(const char* path);
 
 enum copy_result {
   COPY_DONE,     // copied whole, or source and target are one file
-  COPY_SKIPPED,  // the source or the target could not be opened
-  COPY_BROKEN,   // a read or write came short; the partial target is removed
+  COPY_MISSING,  // the package has no file of that name
+  COPY_FAILED,   // the source could not be read or the target not written;
+                 // a previously installed file stays as it was
 };
 // Copies the file name of the current directory to target_dir\name.
 copy_result copy_to_target(const char* name);
 
-// True once every level of target_dir exists and every file that could be
-// opened was copied whole; false if a level was refused or could not be
-// created, or a copy came short. A target_dir that does not start with a
-// drive letter and a colon is refused with false.
-bool create_target_and_copy(confirm_create_fn confirm_create);
+enum install_result {
+  INSTALL_DONE,     // every level exists and every package file found was copied
+  INSTALL_REFUSED,  // the user refused to create a level
+  INSTALL_FAILED,   // a level could not be created, a file not copied, or no
+                    // package file was found at all
+};
+// Makes every level of target_dir exist, asking before each is created,
+// then copies the package. A target_dir that does not start with a drive
+// letter and a colon fails.
+install_result create_target_and_copy(confirm_create_fn confirm_create);
 
 // Tests: empty target_dir.
 void reset_install_engine();

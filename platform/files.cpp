@@ -1,137 +1,124 @@
-// DOS file services over POSIX file descriptors, and the drive table.
+// DOS file services over POSIX file descriptors.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/files_internal.h"
 
 namespace platform {
 namespace {
 
-struct drive_table {
-  std::array<std::optional<std::string>, 26> folders;
-  drive_table() {
-    if (const char* home = std::getenv("HOME"); home && *home) folders['C' - 'A'] = home;
+int last_error = 0;
+
+int fail(int code) {
+  last_error = code;
+  return -1;
+}
+
+// A write past a file-size limit, or into a closed pipe, must end in an
+// error code the caller can report, not in the death of the program.
+void ignore_write_signals() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+// The host file that a write to name replaces; nothing (error set) when the
+// write is refused: a folder outside the root, or an entry that is no
+// regular file. A symbolic link to a file under the root is written
+// through; one that leads outside, or nowhere, is replaced itself.
+std::optional<std::string> write_target(const resolved_name& name) {
+  auto root = real_path(name.root);
+  if (!root || name.path == name.root) {
+    fail(root ? ACCESS_DENIED : PATH_NOT_FOUND);
+    return std::nullopt;
   }
-};
-
-drive_table& drives() {
-  static drive_table table;
-  return table;
-}
-
-int drive_index(char letter) {
-  int upper = std::toupper(static_cast<unsigned char>(letter));
-  return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-bool exists(const std::string& path) {
+  auto folder = real_path(folder_of(name.path));
+  if (!folder) {
+    fail(PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  if (!path_inside(*folder, *root)) {
+    fail(ACCESS_DENIED);
+    return std::nullopt;
+  }
+  std::string target = (*folder == "/" ? "" : *folder) + name.path.substr(name.path.rfind('/'));
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  if (::lstat(target.c_str(), &info) != 0) return target;
+  if (S_ISLNK(info.st_mode)) {
+    auto linked = real_path(target);
+    if (!linked || !path_inside(*linked, *root)) return target;
+    if (::stat(linked->c_str(), &info) != 0) return target;
+    if (S_ISREG(info.st_mode)) return linked;
+  } else if (S_ISREG(info.st_mode)) {
+    return target;
+  }
+  fail(ACCESS_DENIED);
+  return std::nullopt;
 }
 
-// The entry of folder whose name equals name but for the case of its
-// letters, or nothing.
-std::optional<std::string> entry_ignoring_case(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
+// The host path of name for a call that changes the entry itself (delete,
+// make a folder): nothing when its folder lies outside the root.
+std::optional<std::string> changeable_entry(const char* name) {
+  auto resolved = resolve_dos_name(name);
+  if (!resolved || resolved->path == resolved->root) return std::nullopt;
+  auto root = real_path(resolved->root);
+  auto folder = real_path(folder_of(resolved->path));
+  if (!root || !folder || !path_inside(*folder, *root)) return std::nullopt;
+  return resolved->path;
 }
 
-// DOS names know no case: "demo.bin" opens DEMO.BIN. Each part of the path
-// that does not exist as typed is looked up ignoring case; from the first
-// part found neither way on, the rest stays as typed (a file to create).
-std::string match_case(const std::string& path) {
-  if (path.empty() || exists(path)) return path;
-  std::string done = path.front() == '/' ? "/" : "";
-  std::size_t start = done.size();
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    std::string candidate = done + part;
-    if (!part.empty() && !exists(candidate)) {
-      auto entry = entry_ignoring_case(done, part);
-      if (!entry) return done + path.substr(start);
-      candidate = done + *entry;
-    }
-    done = end < path.size() ? candidate + "/" : candidate;
-    start = end + 1;
+int open_for_reading(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return fail(errno == ENOENT ? FILE_NOT_FOUND : PATH_NOT_FOUND);
+  // Checked before the open too: opening a device can act on it.
+  if (!S_ISREG(info.st_mode)) return fail(ACCESS_DENIED);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(ACCESS_DENIED);
   }
-  return done;
+  return fd;
+}
+
+int open_resolved(const resolved_name& name, unsigned flags) {
+  if (!(flags & (OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE))) return open_for_reading(name.path);
+  auto target = write_target(name);
+  if (!target) return -1;
+  if (!(flags & OPEN_CREATE) && ::access(target->c_str(), F_OK) != 0) return fail(FILE_NOT_FOUND);
+  ignore_write_signals();
+  return begin_replacement(*target, !(flags & OPEN_TRUNCATE), last_error);
 }
 
 }  // namespace
 
-std::optional<std::string> drive_folder(char letter) {
-  int index = drive_index(letter);
-  if (index < 0) return std::nullopt;
-  return drives().folders[static_cast<std::size_t>(index)];
-}
-
-void map_drive(char letter, const std::string& folder) {
-  int index = drive_index(letter);
-  if (index < 0) return;
-  auto& entry = drives().folders[static_cast<std::size_t>(index)];
-  if (folder.empty())
-    entry.reset();
-  else
-    entry = folder;
-}
-
-std::optional<std::string> host_path(const char* name) {
-  std::string text = name;
-  if (text.size() < 2 || text[1] != ':' || drive_index(text[0]) < 0) return match_case(text);
-  auto folder = drive_folder(text[0]);
-  if (!folder) return std::nullopt;
-  std::string rest = text.substr(2);
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  // A name without a directory on the drive ("C:X.BIN") is taken from the
-  // drive's root, the only current directory a drive has here.
-  std::string path = *folder;
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  if (rest.empty()) return path.empty() ? std::string("/") : path;
-  if (rest.front() != '/') path += '/';
-  return match_case(path + rest);
-}
-
 int file_open(const char* name, unsigned flags) {
-  auto path = host_path(name);
-  if (!path) return -1;
-  int mode = O_RDONLY;
-  if ((flags & OPEN_READ_WRITE) == OPEN_READ_WRITE)
-    mode = O_RDWR;
-  else if (flags & OPEN_WRITE)
-    mode = O_WRONLY;
-  if (flags & OPEN_CREATE) mode |= O_CREAT;
-  if (flags & OPEN_TRUNCATE) mode |= O_TRUNC;
-  int fd;
-  do fd = ::open(path->c_str(), mode | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  auto resolved = resolve_dos_name(name);
+  if (!resolved) return fail(PATH_NOT_FOUND);
+  return open_resolved(*resolved, flags);
 }
+
+int file_open_host(const char* path, unsigned flags) {
+  std::string text = path;
+  if (text.empty()) return fail(FILE_NOT_FOUND);
+  if (text.front() != '/') {
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer)) return fail(PATH_NOT_FOUND);
+    text = std::string(buffer) + "/" + text;
+  }
+  return open_resolved(resolved_name{text, "/"}, flags);
+}
+
+int file_error() { return last_error; }
 
 long file_read(int handle, void* buffer, unsigned count) {
   ssize_t n;
@@ -146,10 +133,11 @@ long file_write(int handle, const void* buffer, unsigned count) {
   while (done < count) {
     ssize_t n = ::write(handle, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (n <= 0) break;
     done += static_cast<unsigned>(n);
   }
-  return static_cast<long>(done);
+  if (done < count) spoil_replacement(handle);
+  return done > 0 || count == 0 ? static_cast<long>(done) : -1;
 }
 
 long file_seek(int handle, long offset, seek_origin origin) {
@@ -159,39 +147,46 @@ long file_seek(int handle, long offset, seek_origin origin) {
 
 long file_length(int handle) {
   struct stat info;
-  if (fstat(handle, &info) != 0) return -1;
+  if (::fstat(handle, &info) != 0) return -1;
   return static_cast<long>(info.st_size);
 }
 
-int file_close(int handle) { return ::close(handle) == 0 ? 0 : -1; }
+int file_close(int handle) {
+  if (is_replacement(handle)) return commit_replacement(handle);
+  return ::close(handle) == 0 ? 0 : -1;
+}
+
+void file_discard(int handle) {
+  if (is_replacement(handle))
+    discard_replacement(handle);
+  else
+    ::close(handle);
+}
 
 bool file_exists(const char* name) {
   auto path = host_path(name);
   struct stat info;
-  if (!path || stat(path->c_str(), &info) != 0) return false;
+  if (!path || ::stat(path->c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
 int file_delete(const char* name) {
-  auto path = host_path(name);
+  auto path = changeable_entry(name);
   return path && ::unlink(path->c_str()) == 0 ? 0 : -1;
 }
 
 int make_directory(const char* name) {
-  auto path = host_path(name);
+  auto path = changeable_entry(name);
   return path && ::mkdir(path->c_str(), 0777) == 0 ? 0 : -1;
 }
 
-int copy_permissions(const char* from, const char* to) {
+int copy_permissions(const char* from, int handle) {
   auto source = host_path(from);
-  auto target = host_path(to);
   struct stat info;
-  if (!source || !target || stat(source->c_str(), &info) != 0) return -1;
-  return chmod(target->c_str(), info.st_mode & 07777) == 0 ? 0 : -1;
-}
-
-void reset_drives() {
-  drives() = drive_table();
+  if (!source || ::stat(source->c_str(), &info) != 0) return -1;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return set_replacement_mode(handle, (0666 | (info.st_mode & 0111)) & ~mask & 0777);
 }
 
 }  // namespace platform

@@ -1,11 +1,27 @@
-// DOS file services over POSIX. A name with a drive letter ("C:\ORMEK\X.BIN")
-// goes through the drive table (ORMEK_DRIVE_C and the like), backslashes
-// becoming slashes; any other name is a host path relative to the current
-// directory. Opening a directory as a file fails, as on DOS. Text mode on
-// this host translates nothing: code that writes text writes CR LF itself.
+// DOS file services over POSIX.
+//
+// Names follow DOS rules. "\" (or "/") separates the levels. A name with a
+// drive letter ("C:\ORMEK\X.BIN") goes through the drive table; a drive-less
+// name is relative to the current folder, and one that begins with "\"
+// starts at the root of the current folder's drive, or at the current folder
+// when that lies in no mapped drive. "." and ".." are resolved in the name
+// and never climb above that root. Control characters, * ? " < > | and a
+// second colon are refused. Names are bytes of the PC code page
+// (ISO-8859-1, as the console types and shows them), turned into the host's
+// UTF-8 names. DOS knows no case: a level that does not exist as typed is
+// the entry that differs from it only in letter case, the first in sorted
+// order when there are several.
+//
+// Only regular files are opened, never in a way that can block: a FIFO, a
+// device, a socket or a directory fails the open. A file opened for writing
+// is written to a new file in its folder that replaces it whole at
+// file_close, once every byte is written and synced; until then, and after
+// any failure, the old file is what it was. A symbolic link is written
+// through when the file it points to lies under the same root, and is
+// itself replaced otherwise; nothing is written in a folder outside the
+// root. Text mode translates nothing: code that writes text writes CR LF.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,14 +32,21 @@ enum open_flags : unsigned {
   OPEN_WRITE = 1u << 1,
   OPEN_READ_WRITE = OPEN_READ | OPEN_WRITE,
   OPEN_CREATE = 1u << 2,    // create with read and write permission if missing
-  OPEN_TRUNCATE = 1u << 3,  // empty an existing file
+  OPEN_TRUNCATE = 1u << 3,  // start empty; without it a longer old file keeps its tail
   OPEN_BINARY = 1u << 4,    // untranslated (the only mode this host needs)
   OPEN_TEXT = 1u << 5,
 };
 
-// A file handle, or -1 when the open failed.
+// A file handle, or -1 when the open failed (file_error() tells why). With
+// OPEN_WRITE, OPEN_CREATE or OPEN_TRUNCATE the handle writes a replacement;
+// without OPEN_TRUNCATE the old file's bytes past the last byte written are
+// kept, as an in-place write from the start would leave them.
 int file_open(const char* name, unsigned flags);
-// Bytes read or written, or -1 on an error.
+// The same for a host path given by the user of a host tool (a command-line
+// argument): no drive table and no root, the rest of the rules hold.
+int file_open_host(const char* path, unsigned flags);
+// Bytes read or written, or -1 on an error. A write that fails or comes
+// short spoils its replacement: file_close then keeps the old file.
 long file_read(int handle, void* buffer, unsigned count);
 long file_write(int handle, const void* buffer, unsigned count);
 enum seek_origin { SEEK_FROM_START, SEEK_FROM_CURRENT, SEEK_FROM_END };
@@ -31,7 +54,19 @@ enum seek_origin { SEEK_FROM_START, SEEK_FROM_CURRENT, SEEK_FROM_END };
 long file_seek(int handle, long offset, seek_origin origin);
 // The file's length, or -1.
 long file_length(int handle);
+// Ends the handle; a replacement then takes the old file's place. 0 on
+// success, -1 when anything failed (the old file is then untouched).
 int file_close(int handle);
+// Ends a replacement without replacing anything.
+void file_discard(int handle);
+
+// DOS error codes of the last open that failed.
+enum file_error_code {
+  FILE_NOT_FOUND = 2,
+  PATH_NOT_FOUND = 3,  // a level of the folder is missing, or the name is refused
+  ACCESS_DENIED = 5,   // the entry exists but is no regular file, or cannot be written
+};
+int file_error();
 
 // True when name is an existing regular file or directory.
 bool file_exists(const char* name);
@@ -39,13 +74,15 @@ bool file_exists(const char* name);
 int file_delete(const char* name);
 int make_directory(const char* name);
 
-// Gives to the permission bits the host keeps for from: DOS files have
-// none, but a program copied on this host must stay runnable. 0 on
+// Gives the replacement being written through handle read and write for its
+// owner and the execute bits that the file from has, masked by the umask:
+// DOS files have no permission bits, but a program copied on this host must
+// stay runnable, and no setuid bit or write for others comes along. 0 on
 // success, -1 on failure.
-int copy_permissions(const char* from, const char* to);
+int copy_permissions(const char* from, int handle);
 
-// The host path that a DOS name stands for; nothing when its drive has no
-// mapping. Used where the standard library's streams open files.
+// The host path that a DOS name reaches; nothing when the name is refused or
+// its drive has no mapping.
 std::optional<std::string> host_path(const char* name);
 
 // The drive table: the host folder for a drive letter, or nothing.

@@ -4,6 +4,7 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 
 #include <unistd.h>
@@ -36,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& row : fuse_map)
     for (int c = FUSE_COLUMNS; c < FUSE_ROW_STRIDE; ++c) row[c] = SENTINEL;
   platform::reset_console();
-  if (!read_jedec_file(input_path.c_str())) std::abort();
+  int handle = platform::file_open_host(input_path.c_str(), platform::OPEN_READ);
+  if (handle < 0 || !read_jedec_handle(handle)) std::abort();
+  platform::file_close(handle);
   for (auto& row : fuse_map)
     for (int c = 0; c < FUSE_ROW_STRIDE; ++c)
       if (c < FUSE_COLUMNS ? (row[c] & 0xF0) != 0 : row[c] != SENTINEL) std::abort();

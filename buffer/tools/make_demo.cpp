@@ -2,6 +2,7 @@
 // MACH fuse map) into the given folder, through the program's own writers.
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,9 +61,9 @@ int main(int argc, char** argv) {
   std::string folder = argv[1];
   fill_demo_image();
   fill_demo_map();
-  std::string image = folder + "/DEMO.BIN";
-  std::string jedec = folder + "/DEMO.JED";
-  if (!write_image_file(image.c_str()) || !write_jedec_file(jedec.c_str())) {
+  // The writers take DOS names: the folder becomes a drive.
+  platform::map_drive('D', folder);
+  if (!write_image_file("D:\\DEMO.BIN") || !write_jedec_file("D:\\DEMO.JED")) {
     std::fprintf(stderr, "make_demo: cannot write the demo files in %s\n", folder.c_str());
     return 1;
   }

@@ -42,7 +42,12 @@ void type_in_path(int key) {
 
 void run_installation() {
   std::snprintf(target_dir, sizeof target_dir, "%c:%s", dos_installer.target_drive, dos_installer.target_path);
-  if (create_target_and_copy(dos::confirm_create)) notice_dialog("Installation Effectuee avec succes");
+  // A refusal by the user needs no notice; a failure after the answers does.
+  switch (create_target_and_copy(dos::confirm_create)) {
+    case INSTALL_DONE: notice_dialog("Installation Effectuee avec succes"); break;
+    case INSTALL_FAILED: notice_dialog("Installation interrompue"); break;
+    case INSTALL_REFUSED: break;
+  }
 }
 
 int leave() {

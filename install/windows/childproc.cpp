@@ -17,7 +17,7 @@ void confirm_quit(HWND dialog) {
 void install(HWND dialog) {
   GetWindowText(GetDlgItem(dialog, ID_DIRECTORY), target_dir, TARGET_DIR_SIZE);
   windows_installer.dialog = dialog;
-  if (create_target_and_copy(win::confirm_create))
+  if (create_target_and_copy(win::confirm_create) == INSTALL_DONE)
     MessageBox(dialog, "Installation termin\xE9" "e", nullptr, MB_ICONINFORMATION | MB_OK);
   else
     MessageBox(dialog, "Installation interrompue", nullptr, MB_ICONHAND | MB_OK);

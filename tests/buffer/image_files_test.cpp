@@ -1,10 +1,8 @@
 #include "buffer/buffer_files.h"
 #include "buffer_fixture.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstring>
 
 namespace {
@@ -18,24 +16,6 @@ std::uint16_t sum_of(const std::string& bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) sum = static_cast<std::uint16_t>(sum + static_cast<std::uint8_t>(bytes[i]));
   return sum;
 }
-// A disk that fills up: no write reaches past the given file offset.
-class file_size_limit {
- public:
-  explicit file_size_limit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~file_size_limit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*handler_)(int) = SIG_DFL;
-};
 }  // namespace
 
 TEST_F(buffer_test, image_loads_use_at_most_32768_bytes) {
@@ -167,37 +147,4 @@ TEST_F(buffer_test, save_with_empty_name_writes_nothing) {
     EXPECT_FALSE(status_shows("SAUVEGARDE")) << "kind " << kind;
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "kind " << kind;
   }
-}
-
-TEST_F(buffer_test, save_that_fails_half_way_is_reported) {
-  constexpr std::size_t LIMIT = 10000;
-  std::string old = pattern_bytes(65536, 9);
-  write_file("BIG.BIN", old);
-  std::string image = pattern_bytes(PROG_BUFFER_SIZE, 1);
-  std::memcpy(prog_buffer, image.data(), image.size());
-  for (auto& row : fuse_map)
-    for (auto& b : row) b = 0x0F;
-  const struct {
-    std::int16_t kind;
-    const char* name;
-  } rows[] = {{BUFFER_EPROM, "C:\\BIG.BIN"}, {BUFFER_EPROM, "C:\\NEW.BIN"}, {BUFFER_MACH, "C:\\NEW.JED"}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    platform::reset_console();
-    buffer_kind = row.kind;
-    platform::script_keys(std::string(row.name) + "\r" + "x");
-    {
-      file_size_limit full_disk(LIMIT);
-      save_buffer();
-    }
-    EXPECT_TRUE(status_shows("Erreur d'\xE9" "criture du fichier"));
-    EXPECT_FALSE(status_shows("SAUVEGARDE"));
-    EXPECT_EQ(platform::keys_waiting(), 0) << "the error box waits for a key";
-    EXPECT_EQ(buffer_kind, row.kind);
-  }
-  // Written in place: the bytes before the failure are new, the rest as it was.
-  std::string left = read_file("BIG.BIN");
-  ASSERT_EQ(left.size(), 65536u);
-  EXPECT_TRUE(left.substr(0, LIMIT) == image.substr(0, LIMIT));
-  EXPECT_TRUE(left.substr(LIMIT) == old.substr(LIMIT));
 }

@@ -161,7 +161,10 @@ TEST_F(buffer_test, jedec_fuzz_corpus_stays_inside_the_map) {
   for (const auto& entry : std::filesystem::directory_iterator(JEDEC_CORPUS_DIR)) {
     SCOPED_TRACE(entry.path().filename().string());
     fill_map(0x00);
-    ASSERT_TRUE(read_jedec_file(entry.path().c_str()));
+    int handle = platform::file_open_host(entry.path().c_str(), platform::OPEN_READ);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(read_jedec_handle(handle));
+    platform::file_close(handle);
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_ROW_STRIDE; ++c) {
         if (c < FUSE_COLUMNS)

@@ -209,7 +209,17 @@ TEST_F(dos_installer_test, refused_level_shows_no_notice) {
   EXPECT_EQ(run(UP + "\r", {"\r", ESC, LEAVE}), 0);
   EXPECT_TRUE(shows_install_screen(screens.at(2)));
   EXPECT_FALSE(screens.at(2).shows("Installation Effectuee avec succes"));
+  EXPECT_FALSE(screens.at(2).shows("Installation interrompue"));
   EXPECT_TRUE(names_in(drive_c).empty());
+}
+
+TEST_F(dos_installer_test, failed_installation_is_noticed) {
+  // No package file next to INSTALL: nothing could be installed.
+  EXPECT_EQ(run(UP + "\r", {"\r", "\r", "\r", LEAVE}), 0);
+  const screen_shot& notice = screens.at(2);
+  expect_placed(notice, {28, 10, "Installation interrompue", ATTR_TITLE});
+  EXPECT_FALSE(notice.shows("Effectuee"));
+  EXPECT_TRUE(shows_install_screen(screens.at(3)));
 }
 
 TEST_F(dos_installer_test, empty_directory_installs_into_the_root_without_a_question) {

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <filesystem>
 #include <string>
 
 #include "platform/files.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/file_faults.h"
 
 namespace platform {
 namespace {
@@ -38,11 +41,8 @@ TEST_F(files_test, drive_names_map_through_the_table) {
       {"D:\\ORMEK\\X.BIN", root + "/ORMEK/X.BIN"},
       {"d:\\a\\b", root + "/a/b"},
       {"D:X.BIN", root + "/X.BIN"},
-      {"D:\\", root + "/"},
+      {"D:\\", root},
       {"Q:\\X.BIN", std::nullopt},
-      {"ORMEKDOS.HLP", "ORMEKDOS.HLP"},
-      {"sub/file.bin", "sub/file.bin"},
-      {"/tmp/x", "/tmp/x"},
   };
   for (const row& r : rows) EXPECT_EQ(host_path(r.name), r.path) << r.name;
 }
@@ -60,12 +60,6 @@ TEST_F(files_test, existing_files_are_found_whatever_the_case_of_the_name) {
       {"D:\\NOPE\\sub\\x", root + "/NOPE/sub/x"},       // nothing matches from NOPE on
   };
   for (const row& r : rows) EXPECT_EQ(host_path(r.name), r.path) << r.name;
-  const std::string relative = root.substr(1) + "/ormek/SUB/demo.bin";
-  const fs::path before = fs::current_path();
-  fs::current_path("/");
-  EXPECT_TRUE(file_exists(relative.c_str()));
-  EXPECT_EQ(host_path(relative.c_str()), root.substr(1) + "/Ormek/Sub/DEMO.BIN");
-  fs::current_path(before);
 }
 
 TEST_F(files_test, default_table_has_c_as_home_and_nothing_else) {
@@ -132,6 +126,138 @@ TEST_F(files_test, existence_creation_mode_and_delete) {
   EXPECT_EQ(file_delete("D:\\NEW.TXT"), 0);
   EXPECT_FALSE(file_exists("D:\\NEW.TXT"));
   EXPECT_FALSE(file_exists("/dev/null"));
+}
+
+// The current folder for the life of the object.
+class in_folder {
+ public:
+  explicit in_folder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~in_folder() { fs::current_path(before_); }
+
+ private:
+  fs::path before_;
+};
+
+TEST_F(files_test, dos_names_reach_the_host_paths_a_dos_user_expects) {
+  fs::create_directories(root + "/WORK/SUB");
+  fs::create_directories(root + "/A/B");
+  for (const char* name : {"WORK/donn\xC3\xA9" "es.bin", "WORK/Case.bin", "WORK/CASE.BIN", "WORK/case.BIN"})
+    test_support::write_file(root + "/" + name, "x");
+  in_folder work(root + "/WORK");
+  const std::string w = root + "/WORK";
+  struct row {
+    const char* name;
+    std::optional<std::string> path;
+  } rows[] = {
+      {"SUB\\IN.BIN", w + "/SUB/IN.BIN"},
+      {"sub/in.bin", w + "/SUB/in.bin"},
+      {"\\TOP.BIN", root + "/TOP.BIN"},                 // the root of the current folder's drive
+      {"..\\..\\..\\UP.BIN", root + "/UP.BIN"},       // ".." stops at the drive's root
+      {"D:\\..\\outside", root + "/outside"},
+      {"D:\\a\\.\\b\\\\c.bin", root + "/A/B/c.bin"},  // dots, repeated separators, case
+      {"donn\xE9" "es.bin", w + "/donn\xC3\xA9" "es.bin"},  // code page bytes to UTF-8
+      {"DONN\xC9" "ES.BIN", w + "/donn\xC3\xA9" "es.bin"},
+      {"NEW\xE0.BIN", w + "/NEW\xC3\xA0.BIN"},
+      {"case.BIN", w + "/case.BIN"},  // the exact spelling wins
+      {"cASE.bin", w + "/CASE.BIN"},  // else the first in sorted order
+      {"A*B", std::nullopt},
+      {"A?B", std::nullopt},
+      {"A\"B", std::nullopt},
+      {"A<B", std::nullopt},
+      {"A>B", std::nullopt},
+      {"A|B", std::nullopt},
+      {"SUB\\A:B", std::nullopt},
+      {"D:\\A:B", std::nullopt},
+      {"TAB\tX", std::nullopt},
+      {"\x85X.BIN", std::nullopt},
+  };
+  for (const row& r : rows) EXPECT_EQ(host_path(r.name), r.path) << r.name;
+  for (const char* refused : {"A*B", "SUB\\A:B", "TAB\tX"}) {
+    EXPECT_EQ(file_open(refused, OPEN_WRITE | OPEN_CREATE), -1) << refused;
+    EXPECT_EQ(make_directory(refused), -1) << refused;
+  }
+  EXPECT_TRUE(file_exists("DONN\xC9" "ES.BIN"));
+}
+
+TEST_F(files_test, outside_every_drive_the_current_folder_is_the_root) {
+  char pattern[] = "/tmp/ormek_nodrive_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  {
+    in_folder there(folder);
+    EXPECT_EQ(host_path("\\X.BIN"), folder + "/X.BIN");
+    EXPECT_EQ(host_path("..\\X.BIN"), folder + "/X.BIN");
+    EXPECT_EQ(host_path("/etc/passwd"), folder + "/etc/passwd");
+  }
+  fs::remove_all(folder);
+}
+
+TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
+  test_support::write_file(root + "/OLD.BIN", "old contents");
+  const auto names = test_support::names_in(root);
+  int h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents") << "untouched while written";
+  EXPECT_EQ(test_support::names_in(root), names) << "the new file has no name yet";
+  file_discard(h);
+  EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
+
+  h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  EXPECT_EQ(file_write(-5, "x", 1), -1);
+  {
+    test_support::immutable_folder frozen(root);
+    if (frozen.applied()) {
+      EXPECT_EQ(file_close(h), -1) << "the rename is refused";
+      EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
+    } else {
+      std::cout << "immutable flag not available here: close failure not tried\n";
+      file_discard(h);
+    }
+  }
+  EXPECT_EQ(test_support::names_in(root), names);
+
+  h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  EXPECT_EQ(file_close(h), 0);
+  EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "new");
+  EXPECT_EQ(test_support::names_in(root), names);
+  EXPECT_EQ(file_open("D:\\ABSENT.BIN", OPEN_WRITE), -1) << "no creation without OPEN_CREATE";
+  EXPECT_EQ(file_error(), FILE_NOT_FOUND);
+}
+
+TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
+  char pattern[] = "/tmp/ormek_outside_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string outside = pattern;
+  fs::create_directory_symlink(outside, root + "/LINKDIR");
+  EXPECT_EQ(file_open("D:\\LINKDIR\\X.BIN", OPEN_WRITE | OPEN_CREATE), -1);
+  EXPECT_EQ(file_error(), ACCESS_DENIED);
+  EXPECT_EQ(make_directory("D:\\LINKDIR\\SUB"), -1);
+  test_support::write_file(outside + "/KEEP.BIN", "keep");
+  EXPECT_EQ(file_delete("D:\\LINKDIR\\KEEP.BIN"), -1);
+  EXPECT_EQ(test_support::names_in(outside), std::vector<std::string>{"KEEP.BIN"});
+  // Reading through it is no harm.
+  int h = file_open("D:\\LINKDIR\\KEEP.BIN", OPEN_READ);
+  EXPECT_GE(h, 0);
+  file_close(h);
+  fs::remove_all(outside);
+}
+
+TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {
+  using test_support::special_kind;
+  for (special_kind kind : {special_kind::FIFO, special_kind::DEVICE, special_kind::SOCKET, special_kind::DIRECTORY}) {
+    const std::string path = root + "/ODD";
+    if (!test_support::make_special(path, kind)) continue;
+    for (unsigned flags : {unsigned{OPEN_READ}, OPEN_READ_WRITE | OPEN_CREATE, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE}) {
+      EXPECT_EQ(file_open("D:\\ODD", flags), -1) << test_support::special_name(kind) << " flags " << flags;
+      EXPECT_EQ(file_error(), ACCESS_DENIED);
+    }
+    EXPECT_TRUE(test_support::is_kind(path, kind));
+    fs::remove_all(path);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// Loads and saves that meet a broken file or machine: the old file and the
+// buffer stay as they were, the user is told, nothing blocks.
+#include "buffer/buffer_files.h"
+#include "buffer_fixture.h"
+#include "tests/support/file_faults.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+using test_support::special_kind;
+
+std::string pattern_bytes(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + seed + i / 241) & 0xFF);
+  return bytes;
+}
+
+// A buffer of each kind with contents of its own.
+void fill_buffer(std::int16_t kind) {
+  std::string image = pattern_bytes(PROG_BUFFER_SIZE, 4);
+  std::memcpy(prog_buffer, image.data(), image.size());
+  for (int r = 0; r < FUSE_ROWS; ++r)
+    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 3 + c) & 0x0F);
+  buffer_checksum = 0x2468;
+  buffer_kind = kind;
+}
+
+struct buffer_copy {
+  std::string image{reinterpret_cast<const char*>(prog_buffer), sizeof prog_buffer};
+  std::string map{reinterpret_cast<const char*>(fuse_map), sizeof fuse_map};
+  std::uint16_t checksum = buffer_checksum;
+  std::int16_t kind = buffer_kind;
+  bool operator==(const buffer_copy&) const = default;
+};
+
+const char* const LOAD_OR_SAVE[] = {"load image", "load jedec", "save image", "save jedec"};
+
+// The buffer each operation starts from: the save of a fuse map for the
+// JEDEC save, an image otherwise.
+std::int16_t kind_for(int operation) { return operation == 3 ? BUFFER_MACH : BUFFER_EPROM; }
+
+// Runs one of the four file operations on name.
+void run_file_operation(int operation, const std::string& name) {
+  platform::script_keys(name + "\r" + "x");
+  switch (operation) {
+    case 0: load_eprom_file(); break;
+    case 1: load_jedec_file(); break;
+    default: save_buffer(); break;
+  }
+}
+
+}  // namespace
+
+TEST_F(buffer_test, saves_that_fail_keep_the_old_file_and_leave_no_temporary) {
+  const std::string old_image = pattern_bytes(65536, 7);
+  const std::string old_jedec = "NOTE old*\r\nL00000 0*\r\n";
+  const struct {
+    const char* where;
+    std::int16_t kind;
+    const char* file;
+    rlim_t limit;  // 0: none
+    bool immutable;
+  } rows[] = {
+      {"at open", BUFFER_EPROM, "OLD.BIN", 0, true},
+      {"at open", BUFFER_MACH, "OLD.JED", 0, true},
+      {"half-way", BUFFER_EPROM, "OLD.BIN", 10000, false},
+      {"half-way", BUFFER_MACH, "OLD.JED", 5000, false},
+      // The 32768 bytes fit; the old file's tail past them does not.
+      {"at close", BUFFER_EPROM, "OLD.BIN", 40000, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.where) + " " + row.file);
+    const std::string& old = row.kind == BUFFER_MACH ? old_jedec : old_image;
+    write_file(row.file, old);
+    chmod(host(row.file).c_str(), 0640);
+    const auto names = test_support::names_in(dir);
+    std::optional<test_support::immutable_folder> frozen;
+    if (row.immutable && !frozen.emplace(dir).applied()) {
+      std::cout << "immutable flag not available here: row skipped\n";
+      continue;
+    }
+    int status = test_support::run_under_file_size_limit(row.limit ? row.limit : RLIM_INFINITY, [&] {
+      fill_buffer(row.kind);
+      platform::script_keys(std::string("C:\\") + row.file + "\r" + "x");
+      save_buffer();
+      return status_shows(WRITE_ERROR_TEXT) && !status_shows("SAUVEGARDE") ? 0 : 1;
+    });
+    frozen.reset();
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error is shown, no success";
+    EXPECT_TRUE(read_file(row.file) == old) << "the old file is byte for byte what it was";
+    EXPECT_EQ(test_support::names_in(dir), names) << "no temporary file is left";
+    EXPECT_EQ(std::filesystem::status(host(row.file)).permissions() & std::filesystem::perms::all,
+              static_cast<std::filesystem::perms>(0640));
+  }
+}
+
+TEST_F(buffer_test, saves_keep_the_old_file_bits_and_write_through_links_inside_the_drive) {
+  fill_buffer(BUFFER_EPROM);
+  write_file("MODE.BIN", "old");
+  chmod(host("MODE.BIN").c_str(), 0604);
+  write_file("REAL.BIN", "old");
+  std::filesystem::create_symlink("REAL.BIN", dir / "LINK.BIN");
+  char outside_pattern[] = "/tmp/ormek_outside_XXXXXX";
+  ASSERT_NE(mkdtemp(outside_pattern), nullptr);
+  const std::filesystem::path outside = outside_pattern;
+  test_support::write_file(outside / "OUT.BIN", "outside");
+  std::filesystem::create_symlink(outside / "OUT.BIN", dir / "AWAY.BIN");
+
+  for (const char* name : {"C:\\MODE.BIN", "C:\\LINK.BIN", "C:\\AWAY.BIN"}) {
+    platform::script_keys(std::string(name) + "\r");
+    save_buffer();
+    EXPECT_TRUE(status_shows("BUFFER EPROM SAUVEGARDE")) << name;
+  }
+  const std::string image(reinterpret_cast<const char*>(prog_buffer), PROG_BUFFER_SIZE);
+  EXPECT_TRUE(read_file("MODE.BIN") == image);
+  EXPECT_EQ(std::filesystem::status(host("MODE.BIN")).permissions() & std::filesystem::perms::all,
+            static_cast<std::filesystem::perms>(0604));
+  // A link inside the drive: the file it points to is replaced, the link stays.
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.BIN"));
+  EXPECT_TRUE(read_file("REAL.BIN") == image);
+  // A link out of the drive is replaced itself; the outside file stays.
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "AWAY.BIN"));
+  EXPECT_TRUE(read_file("AWAY.BIN") == image);
+  EXPECT_EQ(test_support::read_file(outside / "OUT.BIN"), "outside");
+  std::filesystem::remove_all(outside);
+}
+
+TEST_F(buffer_test, entries_that_are_no_regular_file_are_refused_at_once) {
+  const special_kind kinds[] = {special_kind::FIFO, special_kind::DEVICE, special_kind::SOCKET,
+                                special_kind::DIRECTORY};
+  for (special_kind kind : kinds) {
+    const std::filesystem::path path = dir / "ODD.BIN";
+    if (!test_support::make_special(path, kind)) {
+      std::cout << "cannot make a " << test_support::special_name(kind) << " here: kind skipped\n";
+      continue;
+    }
+    for (int operation = 0; operation < 4; ++operation) {
+      SCOPED_TRACE(std::string(test_support::special_name(kind)) + ", " + LOAD_OR_SAVE[operation]);
+      platform::reset_console();
+      fill_buffer(kind_for(operation));
+      buffer_copy before;
+      run_file_operation(operation, "C:\\ODD.BIN");
+      const bool load = operation < 2;
+      EXPECT_TRUE(status_shows(load ? NOT_FOUND_TEXT : WRITE_ERROR_TEXT));
+      EXPECT_EQ(platform::keys_waiting(), 0) << "the error box waits for a key";
+      EXPECT_TRUE(test_support::is_kind(path, kind)) << "the entry is left as it was";
+      if (load) {
+        EXPECT_TRUE(buffer_copy() == before) << "the buffer is unchanged";
+      }
+    }
+    std::filesystem::remove_all(path);
+  }
+}
+
+TEST_F(buffer_test, a_load_whose_read_fails_says_so_and_keeps_the_buffer) {
+  // Reading this process's memory at address 0 fails with EIO: a regular
+  // file whose reads fail, as on a failing disk.
+  std::filesystem::create_symlink("/proc/self/mem", dir / "BROKEN.BIN");
+  for (int operation = 0; operation < 2; ++operation) {
+    SCOPED_TRACE(LOAD_OR_SAVE[operation]);
+    platform::reset_console();
+    fill_buffer(operation == 0 ? BUFFER_MACH : BUFFER_EPROM);
+    buffer_copy before;
+    platform::script_keys("C:\\BROKEN.BIN\rx");
+    if (operation == 0)
+      load_eprom_file();
+    else
+      load_jedec_file();
+    EXPECT_TRUE(status_shows(READ_ERROR_TEXT));
+    EXPECT_FALSE(status_shows("CHARGE"));
+    EXPECT_EQ(platform::keys_waiting(), 0) << "the error box waits for a key";
+    EXPECT_TRUE(buffer_copy() == before) << "the buffer is unchanged";
+  }
+}
