@@ -22,7 +22,12 @@ int open_dialog(const std::string& text) {
   return w;
 }
 
-std::string fitted(const char* text) { return std::string(text).substr(0, DIALOG_TEXT_MAX); }
+// A longer text keeps its end, as frame titles do: for a level being
+// created, the end is what tells it apart.
+std::string fitted(const char* text) {
+  std::string whole = text;
+  return whole.size() > DIALOG_TEXT_MAX ? whole.substr(whole.size() - DIALOG_TEXT_MAX) : whole;
+}
 
 void close_dialog() { platform::set_window(1, 1, platform::SCREEN_COLUMNS, platform::SCREEN_ROWS); }
 

@@ -229,14 +229,15 @@ TEST_F(dos_installer_test, empty_directory_installs_into_the_root_without_a_ques
   EXPECT_EQ(read_file(drive_c / "DEMO.JED"), "contents of DEMO.JED");
 }
 
-TEST_F(dos_installer_test, text_too_long_for_the_screen_is_cut_to_fit) {
+TEST_F(dos_installer_test, text_too_long_for_the_screen_keeps_its_end) {
   std::string text = "Creation du repertoire :C:\\" + std::string(80, 'L');
   answer_with({"\r"});
   EXPECT_TRUE(ok_cancel_dialog(text.c_str()));
-  // The widest window: columns 1 to 79 with the text's first 73 characters.
+  // The widest window: columns 1 to 79 with the text's last 73 characters,
+  // the level being created.
   const screen_shot& shown = screens.at(0);
   expect_placed(shown, {1, 10, "\xC9\xCD\xCD", ATTR_FRAME});
-  expect_placed(shown, {4, 10, text.substr(0, 73), ATTR_TITLE});
+  expect_placed(shown, {4, 10, text.substr(text.size() - 73), ATTR_TITLE});
   expect_placed(shown, {79, 10, "\xBB", ATTR_FRAME});
   expect_placed(shown, {79, 14, "\xBC", ATTR_FRAME});
 }
