@@ -43,6 +43,8 @@ bool run_turn(main_loop_state& loop) {
     if (loop.unwound) {
       loop.unwound = false;
       comm_error();
+      // An abandoned read has emptied the buffer; the menu follows.
+      refresh_availability();
       loop.turn_after_error = true;
     } else {
       if (loop.redraw_pending) draw_main_screen(loop);

@@ -10,11 +10,15 @@
 namespace {
 
 // The module streams the whole device after one command; the image keeps
-// what arrived even when the sum disagrees.
+// what arrived even when the sum disagrees or the module falls silent.
 op_result read_eprom(const char* command, const char* title, const char* success) {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
+  // The image is overwritten from here on: it is valid again only once the
+  // whole device has come with an agreeing sum, so a time-out half-way
+  // leaves an empty buffer, as a wrong sum does.
+  buffer_kind = BUFFER_EMPTY;
   clear_prog_buffer();
   report_title(eprom_title(title, *size));
   link_command(command);

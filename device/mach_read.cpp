@@ -20,6 +20,9 @@ op_result read_mach() {
   cmd_zi();
   report_title("PROGRESSION LECTURE DU MACH");
   link_command("Zr");
+  // The map is overwritten from here on: a time-out half-way leaves an
+  // empty buffer, as a wrong sum does.
+  buffer_kind = BUFFER_EMPTY;
   if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
     buffer_kind = BUFFER_MACH;
     report_status("MACH LU");

@@ -1,6 +1,7 @@
 // A module that falls silent: wherever it stops, the running operation
 // ends in link_timeout about five seconds after the last byte, never later
-// and never by hanging or crashing.
+// and never by hanging or crashing, and a read cut short leaves nothing in
+// the buffer marked valid.
 #include <algorithm>
 #include <cstring>
 
@@ -123,6 +124,64 @@ TEST_F(silent_module, a_failed_test_answer_cut_short_runs_into_the_time_out) {
       EXPECT_TRUE(errors.empty());
       EXPECT_EQ(message_line().find("ECHEC"), std::string::npos) << "the failure text came too early";
     }
+  }
+}
+
+TEST_F(silent_module, a_read_cut_short_leaves_an_empty_buffer_wherever_the_data_stops) {
+  struct read_op {
+    const char* name;
+    op_result (*run)();
+    int data_bytes;
+  };
+  const read_op reads[] = {
+      {"read_source_eprom", read_source_eprom, 8192},
+      {"read_destination_eprom", read_destination_eprom, 8192},
+      {"read_mach", read_mach, FUSE_ROWS * FUSE_COLUMNS},
+  };
+  // Where the module falls silent, counted back from the end of the run:
+  // after the data come the sum and "OK".
+  struct stop {
+    const char* name;
+    std::size_t bytes_before_the_end;  // of the healthy run, the stop excluded
+  };
+  const stop stops[] = {{"last byte", 4}, {"sum", 3}, {"O of OK", 2}, {"K of OK", 1}};
+  const std::int16_t kinds[] = {BUFFER_EPROM, BUFFER_MACH};
+  for (const read_op& op : reads) {
+    prepare("type=2764,pace=fast", false);
+    ASSERT_EQ(op.run(), OP_DONE) << op.name;
+    const std::size_t total = tap->received.size();
+    ASSERT_EQ(tap->received[total - 2].byte, 'O') << op.name;
+    const std::size_t first = total - 3 - op.data_bytes;
+    std::vector<std::pair<std::string, std::size_t>> points{{"first byte", first},
+                                                            {"middle", first + op.data_bytes / 2}};
+    for (const stop& s : stops) points.push_back({s.name, total - s.bytes_before_the_end});
+
+    for (const auto& [where, n] : points) {
+      for (std::int16_t kind : kinds) {
+        SCOPED_TRACE(std::string(op.name) + ", silent at the " + where + ", buffer kind " + std::to_string(kind));
+        prepare("type=2764,pace=fast,silent_after=" + std::to_string(n), false);
+        buffer_kind = kind;
+        EXPECT_THROW(op.run(), link_timeout);
+        EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+        EXPECT_EQ(std::string(buffer_line_text()), "VIDE" + std::string(26, ' '));
+      }
+    }
+  }
+}
+
+TEST_F(silent_module, a_read_that_stops_before_its_data_leaves_the_buffer_as_it_was) {
+  const std::pair<const char*, op_result (*)()> reads[] = {
+      {"read_source_eprom", read_source_eprom},
+      {"read_destination_eprom", read_destination_eprom},
+      {"read_mach", read_mach},
+  };
+  for (const auto& [name, run] : reads) {
+    SCOPED_TRACE(name);
+    // Not even the echo of the first command comes.
+    prepare("type=2764,pace=fast,silent_after=0", false);
+    buffer_kind = BUFFER_MACH;
+    EXPECT_THROW(run(), link_timeout);
+    EXPECT_EQ(buffer_kind, BUFFER_MACH);
   }
 }
 
