@@ -2,6 +2,7 @@
 // controls drawn on the cell screen, the keyboard moving the focus, typing
 // into edit controls and pressing buttons.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/windows/dialog_manager.h"
 #include "platform/windows/dialog_template.h"
 #include "platform/windows/text_drawing.h"
 #include "platform/windows/text_windows.h"
@@ -90,12 +92,32 @@ std::size_t first_focus(const window_object& dialog) {
   return 0;
 }
 
-void move_focus(window_object& dialog, int step) {
-  std::size_t count = dialog.controls.size();
+// Moves the focus step controls on, round the controls first..first+count.
+void move_focus_within(window_object& dialog, std::size_t first, std::size_t count, int step) {
+  std::size_t at = dialog.focus - first;
   for (std::size_t tries = 0; tries < count; ++tries) {
-    dialog.focus = static_cast<std::size_t>(static_cast<int>(dialog.focus) + static_cast<int>(count) + step) % count;
-    if (takes_focus(*dialog.controls[dialog.focus])) return;
+    at = static_cast<std::size_t>(static_cast<int>(at) + static_cast<int>(count) + step) % count;
+    if (takes_focus(*dialog.controls[first + at])) {
+      dialog.focus = first + at;
+      return;
+    }
   }
+}
+
+void move_focus(window_object& dialog, int step) { move_focus_within(dialog, 0, dialog.controls.size(), step); }
+
+// The arrows move the focus within its group: from a control of style
+// WS_GROUP up to the next one. Controls before the first WS_GROUP are in
+// no group, and the arrows leave their focus alone.
+void move_focus_in_group(window_object& dialog, int step) {
+  auto starts_group = [&](std::size_t i) { return (dialog.controls[i]->style & WS_GROUP) != 0; };
+  std::size_t first = dialog.focus + 1;
+  while (first > 0 && !starts_group(first - 1)) --first;
+  if (first == 0) return;
+  --first;
+  std::size_t end = first + 1;
+  while (end < dialog.controls.size() && !starts_group(end)) ++end;
+  move_focus_within(dialog, first, end - first, step);
 }
 
 window_object* focused(window_object& dialog) {
@@ -103,6 +125,29 @@ window_object* focused(window_object& dialog) {
 }
 
 bool is_button(const window_object* control) { return control && control->kind == control_class::BUTTON; }
+
+// A button's text as shown: without the '&' that marks its mnemonic.
+std::string label_of(const window_object& button) {
+  std::string label = button.text;
+  std::size_t mark = label.find('&');
+  if (mark != std::string::npos) label.erase(mark, 1);
+  return label.substr(0, static_cast<std::size_t>(std::max(0, button.columns)));
+}
+
+// The button whose mnemonic is key, or null.
+window_object* mnemonic_button(window_object& dialog, int key) {
+  for (auto& control : dialog.controls) {
+    std::size_t mark = control->text.find('&');
+    if (!is_button(control.get()) || mark == std::string::npos || mark + 1 >= control->text.size()) continue;
+    int mnemonic = static_cast<unsigned char>(control->text[mark + 1]);
+    if (std::toupper(key) == std::toupper(mnemonic)) return control.get();
+  }
+  return nullptr;
+}
+
+int label_column(const window_object& button) {
+  return button.left + (button.columns - static_cast<int>(label_of(button).size())) / 2;
+}
 
 // The button Enter presses: the focused one, else the default push button.
 window_object* enter_button(window_object& dialog) {
@@ -120,7 +165,29 @@ int edit_capacity(const window_object& edit) {
 
 int edit_text_column(const window_object& edit) { return edit.left + (edit.style & WS_BORDER ? 1 : 0); }
 
+struct icon {
+  const char* name;
+  const char* glyph;
+  std::uint8_t attr;
+};
+
+constexpr icon ICONS[] = {
+    {"HAND", " X ", WIN_ATTR_ICON_STOP},
+    {"QUESTION", " ? ", WIN_ATTR_ICON},
+    {"EXCLAMATION", " ! ", WIN_ATTR_ICON},
+    {"ASTERISK", " i ", WIN_ATTR_ICON},
+};
+
+void draw_icon(const window_object& control) {
+  for (const icon& i : ICONS)
+    if (control.text == i.name) put_text(control.left, control.top, i.attr, i.glyph);
+}
+
 void draw_static(const window_object& control) {
+  if ((control.style & 0x0F) == SS_ICON) {
+    draw_icon(control);
+    return;
+  }
   // Left-aligned static text wraps at blanks within its width and rows.
   std::string rest = control.text;
   for (int row = control.top; row < control.top + control.rows && !rest.empty(); ++row) {
@@ -148,8 +215,7 @@ void draw_edit(const window_object& edit) {
 
 void draw_button(const window_object& button, std::uint8_t attr) {
   fill_cells(button.left, button.text_row, button.columns, attr);
-  std::string_view label = std::string_view(button.text).substr(0, static_cast<std::size_t>(button.columns));
-  put_text(button.left + (button.columns - static_cast<int>(label.size())) / 2, button.text_row, attr, label);
+  put_text(label_column(button), button.text_row, attr, label_of(button));
 }
 
 void draw_dialog(window_object& dialog) {
@@ -177,7 +243,7 @@ void draw_dialog(window_object& dialog) {
     int typed = std::min(static_cast<int>(has_focus->text.size()), edit_capacity(*has_focus));
     place_cursor(edit_text_column(*has_focus) + typed, has_focus->text_row);
   } else {
-    place_cursor(has_focus->left, has_focus->text_row);
+    place_cursor(is_button(has_focus) ? label_column(*has_focus) : has_focus->left, has_focus->text_row);
   }
 }
 
@@ -202,6 +268,10 @@ void handle_key(window_object& dialog, int key) {
     int scan = read_key();
     if (scan == SCAN_SHIFT_TAB) {
       move_focus(dialog, -1);
+    } else if (scan == SCAN_LEFT || scan == SCAN_UP) {
+      move_focus_in_group(dialog, -1);
+    } else if (scan == SCAN_RIGHT || scan == SCAN_DOWN) {
+      move_focus_in_group(dialog, 1);
     } else if (scan == SCAN_ALT_F4) {
       // Left to the default handling, the close command becomes Cancel.
       if (!send(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) && !dialog.ended) send(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -217,6 +287,8 @@ void handle_key(window_object& dialog, int key) {
     send(dialog, WM_COMMAND, static_cast<WPARAM>(has_focus->id), 0);
   } else if (has_focus && has_focus->kind == control_class::EDIT) {
     type_into(*has_focus, key);
+  } else if (window_object* button = mnemonic_button(dialog, key)) {
+    send(dialog, WM_COMMAND, static_cast<WPARAM>(button->id), 0);
   }
 }
 
@@ -230,24 +302,36 @@ struct running_dialog {
 };
 
 }  // namespace
+
+int run_dialog(const dialog_template& layout, DLGPROC procedure, LPARAM init_param) {
+  std::unique_ptr<window_object> dialog = create_dialog(layout, procedure);
+  running_dialog running{dialog.get()};
+  dialog->focus = first_focus(*dialog);
+  send(*dialog, WM_INITDIALOG, 0, init_param);
+  while (!dialog->ended) {
+    draw_dialog(*dialog);
+    handle_key(*dialog, read_key());
+  }
+  return dialog->result;
+}
+
+void focus_control(HWND control) {
+  if (!is_window(control) || !control->dialog) return;
+  auto& controls = control->dialog->controls;
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    if (controls[i].get() == control) control->dialog->focus = i;
+}
+
 }  // namespace platform
 
 int DialogBox(HINSTANCE, LPCSTR template_name, HWND, DLGPROC procedure) {
   using namespace platform;
   const dialog_template* layout = template_name ? find_dialog_template(template_name) : nullptr;
   if (!layout || !procedure) return -1;
-  std::unique_ptr<window_object> dialog = create_dialog(*layout, procedure);
-  running_dialog running{dialog.get()};
   set_window(1, 1, SCREEN_COLUMNS, SCREEN_ROWS);
   set_attribute(WIN_ATTR_DESKTOP);
   clear_window();
-  dialog->focus = first_focus(*dialog);
-  send(*dialog, WM_INITDIALOG, 0, 0);
-  while (!dialog->ended) {
-    draw_dialog(*dialog);
-    handle_key(*dialog, read_key());
-  }
-  return dialog->result;
+  return run_dialog(*layout, procedure);
 }
 
 BOOL EndDialog(HWND dialog, int result) {

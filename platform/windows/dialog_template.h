@@ -2,6 +2,7 @@
 // and sizes in dialog units.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,17 +12,20 @@ namespace platform {
 
 enum class control_class { BUTTON, EDIT, STATIC };
 
+// A button's text may mark its mnemonic with '&' ("&Oui"); a static of
+// style SS_ICON names its icon ("HAND", "QUESTION", "EXCLAMATION",
+// "ASTERISK").
 struct dialog_control {
   int id;
   control_class kind;
-  const char* text;
+  std::string text;
   int x, y, width, height;
   DWORD style;
 };
 
 struct dialog_template {
   const char* name;
-  const char* caption;
+  std::string caption;
   const char* font;
   int point_size;
   int x, y, width, height;

@@ -82,6 +82,7 @@ constexpr DWORD BS_PUSHBUTTON = 0x00000000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
 constexpr DWORD ES_LEFT = 0x00000000;
 constexpr DWORD SS_LEFT = 0x00000000;
+constexpr DWORD SS_ICON = 0x00000003;
 
 // KERNEL.
 // Low byte of the low word: the major version; high byte: the minor one.

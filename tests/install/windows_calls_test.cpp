@@ -5,6 +5,7 @@
 #include "install_fixture.h"
 #include "platform/settings.h"
 #include "platform/windows/dialog_template.h"
+#include "platform/windows/message_box_layout.h"
 #include "platform/windows/text_windows.h"
 #include "platform/windows/windows_api.h"
 
@@ -258,6 +259,30 @@ TEST_F(windows_calls_test, message_box_icons_and_default_caption) {
     EXPECT_EQ(open.attr(x + 1, y), style == MB_ICONHAND ? platform::WIN_ATTR_ICON_STOP : platform::WIN_ATTR_ICON);
     EXPECT_TRUE(open.shows(" Erreur ")) << glyph;
   }
+}
+
+TEST_F(windows_calls_test, message_box_layout_breaks_long_lines_and_stays_inside_the_box) {
+  const std::string text = std::string(130, 'x') + "\nfin";
+  platform::message_box_layout box =
+      platform::lay_out_message_box(text.c_str(), "T", MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3);
+  const platform::dialog_template& layout = box.layout;
+  std::vector<std::string> lines;
+  int buttons_row = -1;
+  for (const platform::dialog_control& c : layout.controls) {
+    EXPECT_GE(c.x, 0) << c.text;
+    EXPECT_LE(c.x + c.width, layout.width) << c.text;
+    EXPECT_LE(c.y + c.height, layout.height) << c.text;
+    if (c.kind == platform::control_class::BUTTON) buttons_row = c.y;
+    if (c.kind == platform::control_class::STATIC && (c.style & 0x0F) == SS_LEFT) lines.push_back(c.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(60, 'x'), std::string(60, 'x'), std::string(10, 'x'), "fin"}));
+  // A blank row between the text and the buttons, which sit on the last
+  // row above the frame.
+  EXPECT_EQ(buttons_row, (1 + 4 + 1) * 8);
+  EXPECT_EQ(layout.height, buttons_row + 8);
+  EXPECT_GE(layout.x, 0);
+  EXPECT_LE(layout.x / 4 + layout.width / 4 + 2, platform::SCREEN_COLUMNS);
+  EXPECT_EQ(box.default_button, IDCANCEL);
 }
 
 TEST_F(windows_calls_test, version_from_the_setting) {
