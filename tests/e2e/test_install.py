@@ -2,7 +2,9 @@
 pseudo-terminal, installing from a package folder into a mapped drive C:."""
 
 import os
+import resource
 import shutil
+import signal
 import unittest
 
 from session import BUILD, ESC_ALONE, KEY_DOWN, Session, scratch_folder
@@ -65,6 +67,51 @@ class Installer(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
         self.assertTrue(s.terminal_restored())
         self.assertEqual(s.term.unknown, [])
+
+    def test_dos_part_under_a_file_size_limit_keeps_the_old_program(self):
+        target = os.path.join(self.drive_c, "ORMEK")
+        os.mkdir(target)
+        with open(os.path.join(target, "ORMEKDOS.EXE"), "wb") as f:
+            f.write(b"the installed program")
+
+        def limited():
+            # As a shell leaves it: SIGXFSZ at its default, which kills.
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, resource.RLIM_INFINITY))
+
+        s = Session("INSTALL", env={"ORMEK_DRIVE_C": self.drive_c}, cwd=self.package, preexec_fn=limited)
+        s.wait_for("Installation du programmateur ORMEK SYS QX3")
+        s.key(KEY_DOWN)
+        s.key(KEY_DOWN)
+        s.key("\r")
+        s.wait_for("LANCE L'INSTALLATION")
+        s.key("\r")
+        s.wait_for("Installation interrompue")
+        s.key("\r")
+        s.wait_gone("Installation interrompue")
+        with open(os.path.join(target, "ORMEKDOS.EXE"), "rb") as f:
+            self.assertEqual(f.read(), b"the installed program")
+        # The small files fit under the limit; no temporary file is left.
+        self.assertEqual(sorted(os.listdir(target)), sorted(PACKAGE + ("ORMEKDOS.EXE",)))
+        s.key(ESC_ALONE)
+        s.wait_for("Sortie du programme")
+        s.key("\r")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(s.terminal_restored())
+
+    def test_windows_before_3_10_refuses_to_start(self):
+        for version, starts in (("3.0", False), ("2.11", False), ("3.11", True)):
+            with self.subTest(version=version):
+                env = {"ORMEK_DRIVE_C": self.drive_c, "ORMEK_WINDOWS": version}
+                s = Session("INSTALL", env=env, cwd=self.package)
+                if starts:
+                    s.wait_for("Installation du ORMEK SYS QX3")
+                    s.terminate()
+                    continue
+                self.assertNotEqual(s.wait_exit(), 0)
+                self.assertIn("INSTALL demande Windows 3.10".encode(), bytes(s.output))
+                self.assertEqual(bytes(s.output).count(b"\n"), 1, "one line")
+                self.assertNotIn(b"\x1b[?1049h", bytes(s.output), "the screen was never taken")
 
 
 if __name__ == "__main__":
