@@ -45,11 +45,17 @@ op_result verify_eprom() {
       add_to_sum(sum, b);
     }
     const std::uint8_t module_sum = link_receive();
-    if ((sum & 0xFF) != module_sum) {
-      comm_error();
-      return OP_CHECKSUM_ERROR;
+    const bool sum_agrees = (sum & 0xFF) == module_sum;
+    if (!sum_agrees || mismatch) {
+      // The run ends with this block; its "OK" is still coming, and the
+      // next command would take it for its echo.
+      drop_acknowledgement();
+      if (!sum_agrees) {
+        comm_error();
+        return OP_CHECKSUM_ERROR;
+      }
+      return OP_DEVICE_FAILED;
     }
-    if (mismatch) return OP_DEVICE_FAILED;
     link_expect_ok();
   }
 

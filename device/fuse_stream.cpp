@@ -8,6 +8,14 @@
 namespace {
 
 constexpr std::int32_t MAP_BYTES = FUSE_ROWS * FUSE_COLUMNS;
+constexpr std::int32_t SUM_AND_OK_BYTES = 3;
+
+// The module streams the whole map, its sum and "OK" whatever the PC does
+// with them; left in the line, they would be read as the echoes and the
+// acknowledgement of the next command.
+void drop_rest_of_stream(std::int32_t received) {
+  for (std::int32_t n = received; n < MAP_BYTES + SUM_AND_OK_BYTES; ++n) link_receive();
+}
 
 }  // namespace
 
@@ -17,7 +25,10 @@ fuse_stream_end receive_fuse_rows(fuse_byte_taker take) {
     report_progress(r * FUSE_COLUMNS, MAP_BYTES, FUSE_COLUMNS);
     for (int j = 0; j < FUSE_COLUMNS; ++j) {
       const std::uint8_t b = link_receive();
-      if (!take(r, FUSE_COLUMNS - 1 - j, b)) return STREAM_STOPPED;
+      if (!take(r, FUSE_COLUMNS - 1 - j, b)) {
+        drop_rest_of_stream(r * FUSE_COLUMNS + j + 1);
+        return STREAM_STOPPED;
+      }
       add_to_sum(sum, b);
     }
   }

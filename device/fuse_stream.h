@@ -7,10 +7,13 @@
 enum fuse_stream_end : std::int16_t {
   STREAM_SUM_AGREES,   // all rows received, the module's sum agrees
   STREAM_SUM_DIFFERS,  // all rows received, the module's sum disagrees
-  STREAM_STOPPED,      // the receiver refused a byte; the rest is left unread
+  STREAM_STOPPED,      // the receiver refused a byte; the rest was dropped
 };
 
-// Takes one received byte for (row, column); false stops the stream.
+// Takes one received byte for (row, column); false stops the stream: no
+// further byte is taken or counted, and the rest of the rows, the sum and
+// the acknowledgement are received and dropped, so that the next command
+// finds a quiet line.
 using fuse_byte_taker = bool (*)(int row, int column, std::uint8_t b);
 
 // Receives the rows after "Zr", reporting the progress before each row,

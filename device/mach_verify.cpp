@@ -8,7 +8,13 @@
 
 namespace {
 
-bool fuse_byte_matches(int row, int column, std::uint8_t b) { return fuse_map[row][column] == b; }
+// The first differing byte is reported at once, while the rest of the
+// stream still arrives.
+bool fuse_byte_matches(int row, int column, std::uint8_t b) {
+  if (fuse_map[row][column] == b) return true;
+  report_error("Erreur de v\xE9" "rification");
+  return false;
+}
 
 }  // namespace
 
@@ -20,11 +26,8 @@ op_result verify_mach() {
   cmd_zi();
   report_title("PROGRESSION DE LA VERIFICATION DU MACH");
   link_command("Zr");
-  // The first differing byte ends the run; the flush of the next command
-  // drops the rest of the stream.
   switch (receive_fuse_rows(fuse_byte_matches)) {
     case STREAM_STOPPED:
-      report_error("Erreur de v\xE9" "rification");
       return OP_DEVICE_FAILED;
     case STREAM_SUM_DIFFERS:
       comm_error();

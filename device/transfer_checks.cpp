@@ -17,6 +17,11 @@ bool module_sum_agrees(std::uint16_t sum) {
   return (sum & 0xFF) == module_sum;
 }
 
+void drop_acknowledgement() {
+  link_receive();
+  link_receive();
+}
+
 op_result receive_verdict(const char* success, const char* failure) {
   const std::uint8_t r = link_receive();
   if (r == VERDICT_GOOD) {

@@ -13,6 +13,10 @@ inline void add_to_sum(std::uint16_t& sum, std::uint8_t b) { sum = static_cast<s
 // the low 8 bits of the PC's running sum.
 bool module_sum_agrees(std::uint16_t sum);
 
+// Receives the module's "OK" and drops it unchecked: for a run that ends
+// early anyway, so the acknowledgement is not left in the line.
+void drop_acknowledgement();
+
 // Receives the result of a test the module runs itself: 'G' shows success
 // and gives OP_DONE; 'B' and its five further bytes show failure and give
 // OP_DEVICE_FAILED; any other byte shows the communication error and gives

@@ -123,6 +123,58 @@ TEST_F(eprom_ops, verification_shows_only_the_first_difference_and_stops_after_i
   EXPECT_NE(message_line(), "EPROM DESTINATION VERIFIEE");
 }
 
+TEST_F(eprom_ops, a_verification_that_stops_early_shows_one_frame_and_the_deactivation_that_follows_is_clean) {
+  struct operation {
+    const char* name;
+    op_result (*run)();
+    bool programs;  // the destination is programmed first
+  };
+  // The automatic run verifies through program_eprom, after a blank test
+  // that a destination with a cleared bit would not pass.
+  const operation operations[] = {
+      {"verify_eprom", verify_eprom, false},
+      {"program_eprom", program_eprom, true},
+  };
+  struct stop {
+    const char* name;
+    const char* faults;
+    int differs_at;  // -1: nowhere
+    op_result result;
+    strings errors;
+  };
+  const stop stops[] = {
+      {"first byte", "", 0x0000, OP_DEVICE_FAILED, {"Erreur v\xE9" "rification 0000"}},
+      {"middle", "", 0x1080, OP_DEVICE_FAILED, {"Erreur v\xE9" "rification 1080"}},
+      {"last byte", "", 0x1FFF, OP_DEVICE_FAILED, {"Erreur v\xE9" "rification 1FFF"}},
+      {"late acknowledgement", ",delay=30", 0x1080, OP_DEVICE_FAILED, {"Erreur v\xE9" "rification 1080"}},
+      {"sum disagrees", ",bad_sum=1", -1, OP_CHECKSUM_ERROR, {"Erreur de communication"}},
+  };
+  for (const operation& op : operations) {
+    for (const stop& at : stops) {
+      SCOPED_TRACE(std::string(op.name) + ", " + at.name);
+      start(std::string("type=2764,pace=line") + at.faults);
+      const std::vector<std::uint8_t> data = pattern(8192, 6);
+      std::copy(data.begin(), data.end(), prog_buffer);
+      sim->destination() = op.programs ? std::vector<std::uint8_t>(8192, 0xFF) : data;
+      if (at.differs_at >= 0 && op.programs) {
+        // A bit already cleared in the destination: programming cannot set
+        // it again.
+        prog_buffer[at.differs_at] |= 0x01;
+        sim->destination()[at.differs_at] = 0xFE;
+      } else if (at.differs_at >= 0) {
+        sim->destination()[at.differs_at] ^= 0x01;
+      }
+
+      EXPECT_EQ(op.run(), at.result);
+      module_deactivate();
+
+      EXPECT_EQ(errors, at.errors);
+      ASSERT_FALSE(log().empty());
+      EXPECT_EQ(log().back(), "J#0");
+    }
+  }
+}
+
 TEST_F(eprom_ops, a_verified_block_whose_sum_disagrees_is_a_communication_error) {
   struct row {
     const char* name;

@@ -113,13 +113,59 @@ TEST_F(mach_ops, verification_stops_at_the_first_difference_and_the_next_command
   EXPECT_EQ(log(), (strings{"Zi", "Zr"}));
   EXPECT_EQ(shown.titles, (strings{"PROGRESSION DE LA VERIFICATION DU MACH"}));
 
-  // The rest of the stream is dropped by the next command's flush.
+  // The rest of the stream was received and dropped.
   sim->clear_log();
   errors.clear();
   EXPECT_EQ(blank_check_mach(), OP_DEVICE_FAILED);
   EXPECT_EQ(log(), (strings{"Zi", "Zb"}));
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(message_line(), "ECHEC TEST VIRGINITE MACH");
+}
+
+TEST_F(mach_ops, a_verification_mismatch_shows_one_error_frame_and_the_deactivation_that_follows_is_clean) {
+  struct place {
+    const char* name;
+    int row, column;
+  };
+  // The module sends each row from column 71 down: the first byte on the
+  // wire, one in the middle, the last.
+  const place places[] = {{"row 0", 0, 71}, {"middle", 30, 36}, {"last byte", 60, 0}};
+  struct operation {
+    const char* name;
+    op_result (*run)();
+    bool programs;  // the MACH is programmed first, from a blank chip
+    strings log_end;
+  };
+  const operation operations[] = {
+      {"verify_mach", verify_mach, false, {"Zi", "Zr", "J#0"}},
+      {"program_mach", program_mach, true, {"Zi", "Zr", "J#0"}},
+      {"auto_mach", auto_mach, true, {"Zi", "Zr", "J#0"}},
+  };
+  for (const operation& op : operations) {
+    for (const place& at : places) {
+      SCOPED_TRACE(std::string(op.name) + ", differing at the " + at.name);
+      start("type=2764,pace=line");
+      load_fuse_map(programmable_pattern);
+      if (op.programs) {
+        // A bit the MACH cannot take: programming only clears bits of 0x0F.
+        fuse_map[at.row][at.column] |= 0x10;
+      } else {
+        for (int r = 0; r < FUSE_ROWS; ++r) {
+          for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_map[r][c];
+        }
+        sim->mach_fuses()[at.row][at.column] ^= 0x01;
+      }
+
+      EXPECT_EQ(op.run(), OP_DEVICE_FAILED);
+      // As the menu ends every device entry.
+      module_deactivate();
+
+      EXPECT_EQ(errors, (strings{"Erreur de v\xE9" "rification"}));
+      ASSERT_GE(log().size(), op.log_end.size());
+      EXPECT_EQ(strings(log().end() - static_cast<long>(op.log_end.size()), log().end()), op.log_end);
+      EXPECT_FALSE(sim->mach_protected());
+    }
+  }
 }
 
 TEST_F(mach_ops, operations_that_need_a_fuse_map_refuse_any_other_buffer_and_send_nothing) {
