@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -40,17 +41,21 @@ void clear_fuse(int row, int column, std::uint8_t mask) {
   fuse_map[row][column] &= mask;
 }
 
-void handle_fuse_line(const char* line) {
-  std::int16_t first = first_fuse_number(line + 1);
+// The line runs to its length: a NUL in it is a character like any other,
+// so it neither ends the line nor the run of fuses, where it takes up one
+// fuse number. The buffer holds a terminator after the line for the number.
+void handle_fuse_line(std::string_view line) {
+  std::int16_t first = first_fuse_number(line.data() + 1);
   if (first >= DEVICE_FUSES) return;
   int block = first < MACH_BLOCK_FUSES ? 0 : first / MACH_BLOCK_FUSES;
   auto mask = static_cast<std::uint8_t>(~(1u << block));
   int n = first - block * MACH_BLOCK_FUSES;
 
-  const char* blank = std::strchr(line, ' ');
-  if (blank == nullptr) return;
-  const char* fuses = blank + 1;
-  int count = static_cast<int>(std::strcspn(fuses, "*"));
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return;
+  std::string_view fuses = line.substr(blank + 1);
+  fuses = fuses.substr(0, fuses.find('*'));
+  int count = static_cast<int>(fuses.size());
 
   if (n < ARRAY_FUSES) {
     int column = n / 52;
@@ -92,11 +97,11 @@ int peek_byte(line_source& source) {
   return source.at < source.size ? static_cast<unsigned char>(source.block[source.at]) : -1;
 }
 
-// Reads the next piece into line; false once the file is used up. A piece
-// stopped at 255 characters with more of the line waiting is cut, and the
-// rest of the line follows as the next piece.
-bool next_piece(line_source& source, char (&line)[LINE_LIMIT], bool& cut) {
-  int length = 0;
+// Reads the next piece into line, terminated, with its length; false once
+// the file is used up. A piece stopped at 255 characters with more of the
+// line waiting is cut, and the rest of the line follows as the next piece.
+bool next_piece(line_source& source, char (&line)[LINE_LIMIT], int& length, bool& cut) {
+  length = 0;
   cut = false;
   int c = peek_byte(source);
   if (c < 0) return false;
@@ -124,12 +129,12 @@ bool read_jedec_handle(int handle) {
   line_source source;
   source.handle = handle;
   char line[LINE_LIMIT];
+  int length;
   bool cut;
-  while (next_piece(source, line, cut)) {
+  while (next_piece(source, line, length, cut)) {
     // Files written on DOS end their lines with CR LF.
-    std::size_t length = std::strlen(line);
-    if (!cut && length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
-    if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(line);
+    if (!cut && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(std::string_view(line, length));
   }
   if (source.failed) std::memcpy(fuse_map, map_before, sizeof fuse_map);
   return !source.failed;

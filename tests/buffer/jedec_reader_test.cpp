@@ -78,6 +78,13 @@ TEST_F(buffer_test, jedec_fuse_lines) {
       {"L32767 0*", {}},
       {"L03887 00000*", span(60, 64, 67, 0x0E)},
       {"L00000 " + std::string(248, '1') + "L00052 0*", {{0, 1, 0x0E}}},
+      // A NUL is a character like any other: in the run it takes one fuse
+      // number, and before the blank it does not end the line.
+      {std::string("L00000 \0" "0*", 9), {{1, 0, 0x0E}}},
+      {std::string("L00000 0\0" "0*", 10), {{0, 0, 0x0E}, {2, 0, 0x0E}}},
+      {std::string("L03744 \0" "0*", 9), span(53, 4, 7, 0x0E)},
+      {std::string("L00052\0 0*", 10), {{0, 1, 0x0E}}},
+      {std::string("\0L00000 0*", 10), {}},
       {"X00000 0*", {}},
       {"N00000 0*", {}},
       {"", {}},
