@@ -28,6 +28,9 @@
 #include "serial/serial.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
+#include "tests/support/device_operations.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/mach_fuses.h"
 
 namespace {
 
@@ -36,37 +39,6 @@ using bench::row;
 using bench::wall_seconds;
 
 constexpr int CHIP_BYTES = 8192;
-
-// What the chips hold before the operation, so that it runs to its normal
-// end: blank chips, or chips that already hold the buffer for the
-// verifications.
-enum class chips { BLANK, HOLD_BUFFER };
-
-struct operation {
-  const char* name;
-  op_result (*run)();
-  chips start;
-};
-
-const operation OPERATIONS[] = {
-    {"read_source_eprom", read_source_eprom, chips::BLANK},
-    {"read_destination_eprom", read_destination_eprom, chips::BLANK},
-    {"blank_check_eprom", blank_check_eprom, chips::BLANK},
-    {"verify_eprom", verify_eprom, chips::HOLD_BUFFER},
-    {"program_eprom", program_eprom, chips::BLANK},
-    {"copy_eprom", copy_eprom, chips::BLANK},
-    {"verify_eprom_copy", verify_eprom_copy, chips::BLANK},
-    {"auto_eprom", auto_eprom, chips::BLANK},
-    {"read_mach", read_mach, chips::BLANK},
-    {"blank_check_mach", blank_check_mach, chips::BLANK},
-    {"erase_mach", erase_mach, chips::BLANK},
-    {"verify_mach", verify_mach, chips::HOLD_BUFFER},
-    {"program_mach", program_mach, chips::BLANK},
-    {"verify_mach_copy", verify_mach_copy, chips::BLANK},
-    {"copy_mach_from_eprom", copy_mach_from_eprom, chips::BLANK},
-    {"protect_mach", protect_mach, chips::BLANK},
-    {"auto_mach", auto_mach, chips::BLANK},
-};
 
 // An image with four varied blocks among blank ones, so that programming
 // sends both block forms; a fuse map that a blank MACH takes.
@@ -79,13 +51,8 @@ void fill_buffer() {
   buffer_kind = BUFFER_MACH;
 }
 
-void start_machine(bool real_clock, chips start) {
-  reset_module_state();
-  platform::reset_machine();
-  platform::reset_pc();
-  platform::reset_console();
-  platform::reset_keyboard();
-  reset_screen_kit();
+void start_machine(bool real_clock, bool chips_hold_buffer) {
+  test_support::fresh_program();
   static screen_sink screen;
   set_op_sink(&screen);
   if (real_clock) platform::use_real_clock();
@@ -97,13 +64,11 @@ void start_machine(bool real_clock, chips start) {
   }
   sim::module* module = sim::module_of(line.get());
   platform::wire_port(1, std::move(line));
-  link_port = new serial(1, 9600, 0, 8, 1);
+  test_support::open_link_port();
   fill_buffer();
-  if (start == chips::HOLD_BUFFER) {
+  if (chips_hold_buffer) {
     module->destination().assign(prog_buffer, prog_buffer + CHIP_BYTES);
-    for (int r = 0; r < FUSE_ROWS; ++r) {
-      for (int c = 0; c < FUSE_COLUMNS; ++c) module->mach_fuses()[r][c] = fuse_map[r][c];
-    }
+    test_support::copy_fuse_map_to_mach(*module);
   }
 }
 
@@ -114,8 +79,8 @@ struct measure {
   op_result result = OP_DONE;
 };
 
-measure run_once(const operation& op, bool real_clock) {
-  start_machine(real_clock, op.start);
+measure run_once(const test_support::device_operation& op, bool real_clock) {
+  start_machine(real_clock, test_support::verifies_buffer(op));
   measure m;
   const platform::micros t0 = platform::now_us();
   const double cpu0 = cpu_seconds();
@@ -136,7 +101,7 @@ measure run_once(const operation& op, bool real_clock) {
 int main(int argc, char** argv) {
   bool ok = true;
   const double bench_start = wall_seconds();
-  for (const operation& op : OPERATIONS) {
+  for (const test_support::device_operation& op : test_support::DEVICE_OPERATIONS) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], op.name) == 0;
     if (!chosen) continue;

@@ -28,8 +28,7 @@
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
 #include "tests/support/file_contents.h"
-#include "tests/support/link_reset.h"
-#include "tests/support/screen_reset.h"
+#include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_line.h"
 
@@ -86,9 +85,7 @@ class console_fixture : public ::testing::Test {
 
  private:
   void reset_all() {
-    test_support::reset_link_and_pc();
-    test_support::reset_screen_and_keys();
-    reset_prog_buffer();
+    test_support::fresh_program();
     loop = main_loop_state{};
     shown_kind = BUFFER_EMPTY;
   }

@@ -26,8 +26,7 @@
 #include "serial/serial.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
-#include "tests/support/link_reset.h"
-#include "tests/support/screen_reset.h"
+#include "tests/support/fresh_program.h"
 
 namespace device_test {
 
@@ -134,8 +133,7 @@ class device_fixture : public ::testing::Test {
   // A fresh machine with a module built from the option text.
   void start(const std::string& options) {
     stop();
-    reset_prog_buffer();
-    test_support::reset_screen_and_keys();
+    test_support::fresh_program();
     std::string error;
     std::unique_ptr<platform::serial_line> line = sim::make_line(options, error);
     ASSERT_TRUE(line) << error;

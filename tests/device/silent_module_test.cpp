@@ -8,38 +8,20 @@
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 #include "device_fixture.h"
+#include "tests/support/device_operations.h"
+#include "tests/support/mach_fuses.h"
 
 namespace device_test {
 namespace {
 
-struct operation {
-  const char* name;
-  op_result (*run)();
-  // The longest the operation itself waits between a byte received and
-  // the next wait for a byte: the pause before a command, or the copy wait.
-  std::uint32_t own_wait_ms;
-  bool verifies_only = false;
-};
+using test_support::DEVICE_OPERATIONS;
+using test_support::device_operation;
 
-const operation OPERATIONS[] = {
-    {"read_source_eprom", read_source_eprom, 10},
-    {"read_destination_eprom", read_destination_eprom, 10},
-    {"blank_check_eprom", blank_check_eprom, 10},
-    {"verify_eprom", verify_eprom, 10, true},
-    {"program_eprom", program_eprom, 10},
-    {"copy_eprom", copy_eprom, 10},
-    {"verify_eprom_copy", verify_eprom_copy, 10},
-    {"auto_eprom", auto_eprom, 10},
-    {"read_mach", read_mach, 10},
-    {"blank_check_mach", blank_check_mach, 10},
-    {"erase_mach", erase_mach, 10},
-    {"verify_mach", verify_mach, 10, true},
-    {"program_mach", program_mach, 10},
-    {"verify_mach_copy", verify_mach_copy, 10},
-    {"copy_mach_from_eprom", copy_mach_from_eprom, COPY_WAIT_MS + 10},
-    {"protect_mach", protect_mach, 10},
-    {"auto_mach", auto_mach, 10},
-};
+// The longest the operation itself waits between a byte received and the
+// next wait for a byte: the pause before a command, or the copy wait.
+std::uint32_t own_wait_ms(const device_operation& op) {
+  return op.run == copy_mach_from_eprom ? COPY_WAIT_MS + 10 : 10;
+}
 
 class silent_module : public device_fixture {
  protected:
@@ -56,16 +38,14 @@ class silent_module : public device_fixture {
     buffer_kind = BUFFER_MACH;
     if (!chips_hold_buffer) return;
     sim->destination() = image(8192);
-    for (int r = 0; r < FUSE_ROWS; ++r) {
-      for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_map[r][c];
-    }
+    test_support::copy_fuse_map_to_mach(*sim);
   }
 };
 
 TEST_F(silent_module, every_operation_ends_in_the_time_out_wherever_the_module_stops) {
-  for (const operation& op : OPERATIONS) {
+  for (const device_operation& op : DEVICE_OPERATIONS) {
     SCOPED_TRACE(op.name);
-    prepare("type=2764,pace=fast", op.verifies_only);
+    prepare("type=2764,pace=fast", test_support::verifies_buffer(op));
     ASSERT_NO_THROW(op.run());
     const std::size_t total = tap->received.size();
     ASSERT_GT(total, 0u);
@@ -78,7 +58,7 @@ TEST_F(silent_module, every_operation_ends_in_the_time_out_wherever_the_module_s
     stops.push_back(total - 1);
 
     for (std::size_t n : stops) {
-      prepare("type=2764,pace=fast,silent_after=" + std::to_string(n), op.verifies_only);
+      prepare("type=2764,pace=fast,silent_after=" + std::to_string(n), test_support::verifies_buffer(op));
       const std::uint32_t began = platform::millis();
       bool timed_out = false;
       try {
@@ -91,7 +71,7 @@ TEST_F(silent_module, every_operation_ends_in_the_time_out_wherever_the_module_s
       const std::uint32_t last = n == 0 ? began : tap->received.back().ms;
       const std::uint32_t waited = platform::millis() - last;
       EXPECT_GT(waited, LINK_TIMEOUT_MS) << "silent after " << n << " bytes";
-      EXPECT_LE(waited, LINK_TIMEOUT_MS + op.own_wait_ms + 2) << "silent after " << n << " bytes";
+      EXPECT_LE(waited, LINK_TIMEOUT_MS + own_wait_ms(op) + 2) << "silent after " << n << " bytes";
     }
   }
 }

@@ -15,8 +15,7 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "simulator/sim_line.h"
-#include "tests/support/link_reset.h"
-#include "tests/support/screen_reset.h"
+#include "tests/support/fresh_program.h"
 #include "tests/support/screen_text.h"
 
 namespace integration {
@@ -26,10 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void reset_everything() {
-  test_support::reset_link_and_pc();
-  test_support::reset_screen_and_keys();
+  test_support::fresh_program();
   platform::reset_drives();
-  reset_prog_buffer();
   shown_kind = BUFFER_EMPTY;
 }
 

@@ -19,8 +19,7 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
-#include "tests/support/link_reset.h"
-#include "tests/support/screen_reset.h"
+#include "tests/support/fresh_program.h"
 #include "tests/support/scripted_line.h"
 
 namespace link_test {
@@ -38,8 +37,7 @@ inline scripted_line& wire_echoing_module(int com) {
 class link_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::reset_link_and_pc();
-    test_support::reset_screen_and_keys();
+    test_support::fresh_program();
     set_op_sink(&screen);
   }
   void TearDown() override {

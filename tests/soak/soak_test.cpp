@@ -17,8 +17,6 @@
 
 #include "buffer/prog_buffer.h"
 #include "console/screen_sink.h"
-#include "device/eprom_ops.h"
-#include "device/mach_ops.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "link/op_sink.h"
@@ -30,7 +28,9 @@
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
 #include "tests/support/converted_image.h"
-#include "tests/support/link_reset.h"
+#include "tests/support/device_operations.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/mach_fuses.h"
 #include "tests/support/screen_text.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
@@ -87,40 +87,9 @@ class silencing_line : public platform::serial_line {
 enum class fault { NONE, SILENCE, BAD_SUM, BAD_ACK, LATE, SLOW_BUT_IN_TIME, WRONG_TYPE };
 const char* const FAULT_NAMES[] = {"none", "silence", "bad sum", "bad ack", "late", "slow", "wrong type"};
 
-enum class needs { NOTHING, BLANK_DEST, DEST_IS_IMAGE, DEST_IS_SOURCE, BLANK_MACH, MACH_IS_MAP, SOURCE_CARRIES_MAP };
-
-struct operation {
-  const char* name;
-  op_result (*run)();
-  const char* success;
-  bool eprom;       // asks the EPROM type first
-  bool sums;        // exchanges a transfer sum on its way to success
-  bool fuse_map;    // needs a fuse map in the buffer
-  needs setup;
-};
-
-const operation OPERATIONS[] = {
-    {"read_source_eprom", read_source_eprom, "EPROM SOURCE LUE", true, true, false, needs::NOTHING},
-    {"read_destination_eprom", read_destination_eprom, "EPROM DESTINATION LUE", true, true, false, needs::NOTHING},
-    {"blank_check_eprom", blank_check_eprom, "REUSSITE TEST VIRGINITE EPROM DESTINATION", true, false, false,
-     needs::BLANK_DEST},
-    {"verify_eprom", verify_eprom, "EPROM DESTINATION VERIFIEE", true, true, false, needs::DEST_IS_IMAGE},
-    {"program_eprom", program_eprom, "EPROM DESTINATION VERIFIEE", true, true, false, needs::BLANK_DEST},
-    {"copy_eprom", copy_eprom, "EPROM SOURCE RECOPIEE SUR DESTINATION", true, false, false, needs::BLANK_DEST},
-    {"verify_eprom_copy", verify_eprom_copy, "VERIFICATION RECOPIE EPROM OK", true, false, false,
-     needs::DEST_IS_SOURCE},
-    {"auto_eprom", auto_eprom, "EPROM DESTINATION VERIFIEE", true, true, false, needs::BLANK_DEST},
-    {"read_mach", read_mach, "MACH LU", false, true, false, needs::NOTHING},
-    {"blank_check_mach", blank_check_mach, "REUSSITE TEST VIRGINITE MACH", false, false, false, needs::BLANK_MACH},
-    {"erase_mach", erase_mach, "MACH EFFACE", false, false, false, needs::NOTHING},
-    {"verify_mach", verify_mach, "MACH VERIFIE", false, true, true, needs::MACH_IS_MAP},
-    {"program_mach", program_mach, "MACH VERIFIE", false, true, true, needs::NOTHING},
-    {"verify_mach_copy", verify_mach_copy, "COPIE MACH VERIFIEE", false, false, false, needs::SOURCE_CARRIES_MAP},
-    {"copy_mach_from_eprom", copy_mach_from_eprom, "COPIE MACH VERIFIEE", false, false, false,
-     needs::SOURCE_CARRIES_MAP},
-    {"protect_mach", protect_mach, "REUSSITE PROTECTION MACH", false, false, false, needs::NOTHING},
-    {"auto_mach", auto_mach, "REUSSITE PROTECTION MACH", false, true, true, needs::BLANK_MACH},
-};
+using operation = test_support::device_operation;
+using test_support::needs;
+const auto& OPERATIONS = test_support::DEVICE_OPERATIONS;
 
 const int CHIP_TYPES[] = {2764, 27128, 27256};
 
@@ -180,9 +149,7 @@ class soak : public ::testing::Test {
         break;
       case needs::MACH_IS_MAP:
       case needs::SOURCE_CARRIES_MAP:
-        for (int r = 0; r < FUSE_ROWS; ++r) {
-          for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_map[r][c];
-        }
+        test_support::copy_fuse_map_to_mach(*sim);
         break;
     }
     sim->set_mach_protected(false);

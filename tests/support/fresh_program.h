@@ -1,11 +1,14 @@
-// Shared test set-up: the link and the emulated PC of a fresh program.
+// Shared test set-up: a fresh program, and link_port opened as the
+// discovery leaves it.
 #pragma once
 
+#include "buffer/prog_buffer.h"
 #include "link/link.h"
 #include "link/module.h"
 #include "platform/machine.h"
 #include "platform/serial_line.h"
 #include "serial/serial.h"
+#include "tests/support/screen_reset.h"
 
 namespace test_support {
 
@@ -17,6 +20,14 @@ inline void reset_link_and_pc() {
   reset_module_state();
   platform::reset_machine();
   platform::reset_pc();
+}
+
+// A program as it starts: the link and the PC as above, the screen side
+// (console, keyboard, screen kit) and the programming buffer cleared.
+inline void fresh_program() {
+  reset_link_and_pc();
+  reset_screen_and_keys();
+  reset_prog_buffer();
 }
 
 // link_port opened on COM1 as the discovery leaves it: 9600 bit/s, no
