@@ -21,6 +21,7 @@
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
 #include "simulator/sim_line.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -49,9 +50,8 @@ void place_help_file(const fs::path& folder) {
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "bench-term-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path folder = pattern;
+  test_support::scratch_folder scratch("bench-term-");
+  const fs::path& folder = scratch.path();
   place_help_file(folder);
   fs::current_path(folder);
 
@@ -92,6 +92,5 @@ int main() {
   row("terminal bytes, progress bar step", renderer.render().size(), 32);
 
   fs::current_path(folder.parent_path());
-  fs::remove_all(folder);
   return 0;
 }

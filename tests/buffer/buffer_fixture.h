@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "screen/screen_kit.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/screen_reset.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@
 class buffer_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ormek_buffer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     platform::map_drive('C', dir.string());
     test_support::reset_screen_and_keys();
     reset_prog_buffer();
@@ -31,7 +29,6 @@ class buffer_test : public ::testing::Test {
   void TearDown() override {
     platform::reset_keyboard();
     platform::map_drive('C', "");
-    std::filesystem::remove_all(dir);
   }
 
   std::string host(const std::string& name) const { return (dir / name).string(); }
@@ -45,5 +42,6 @@ class buffer_test : public ::testing::Test {
     return platform::screen_row(23).find(text) != std::string::npos;
   }
 
-  std::filesystem::path dir;
+  test_support::scratch_folder scratch{"ormek_buffer_"};
+  const std::filesystem::path dir = scratch.path();
 };

@@ -29,6 +29,7 @@
 #include "serial/serial.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/fresh_program.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/scripted_line.h"
 
@@ -60,16 +61,11 @@ class console_fixture : public ::testing::Test {
     platform::use_virtual_clock();
     module = &wire_console_module(1);
     old_dir = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() /
-          ("ormek_console_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
   }
   void TearDown() override {
     reset_all();
     std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
   }
 
   // link_port opened on the scripted module, as the discovery leaves it.
@@ -80,7 +76,8 @@ class console_fixture : public ::testing::Test {
   screen_sink screen;
   main_loop_state loop;  // as the main function holds it
   scripted_line* module = nullptr;
-  std::filesystem::path dir;
+  test_support::scratch_folder scratch{"ormek_console_"};
+  const std::filesystem::path dir = scratch.path();
   std::filesystem::path old_dir;
 
  private:

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,8 +58,6 @@ struct screen_shot {
 class install_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/install_test_XXXXXX";
-    root = mkdtemp(pattern);
     package = root / "package";
     drive_c = root / "c";
     fs::create_directories(package);
@@ -74,9 +73,6 @@ class install_fixture : public ::testing::Test {
   void TearDown() override {
     platform::reset_keyboard();
     fs::current_path(old_cwd);
-    std::error_code ignored;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root, ignored);
   }
 
   static void write_file(const fs::path& path, const std::string& bytes) { test_support::write_file(path, bytes); }
@@ -106,7 +102,9 @@ class install_fixture : public ::testing::Test {
     });
   }
 
-  fs::path root, package, drive_c, old_cwd;
+  test_support::scratch_folder scratch{"install_test_"};
+  const fs::path root = scratch.path();
+  fs::path package, drive_c, old_cwd;
   std::vector<std::string> pending;
   std::size_t next_answer = 0;
   std::vector<screen_shot> screens;  // the screen at each wait for a key

@@ -34,18 +34,13 @@ void reset_everything() {
 
 void ormekdos_fixture::SetUp() {
   reset_everything();
-  std::string pattern = (fs::temp_directory_path() / "ormekdos-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder = pattern;
-  fs::copy_file(ORMEK_HELP_FILE, fs::path(folder) / "ORMEKDOS.HLP");
-  previous_folder_ = fs::current_path().string();
+  fs::copy_file(ORMEK_HELP_FILE, fs::path(folder) / "ORMEKDOS.HLP", fs::copy_options::overwrite_existing);
   fs::current_path(folder);
 }
 
 void ormekdos_fixture::TearDown() {
   reset_everything();
   fs::current_path(previous_folder_);
-  fs::remove_all(folder);
 }
 
 sim::module& ormekdos_fixture::wire_module(const std::string& options) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "simulator/module.h"
+#include "tests/support/scratch_folder.h"
 
 namespace integration {
 
@@ -34,11 +36,13 @@ class ormekdos_fixture : public ::testing::Test {
   std::vector<std::string> commands() const;
 
   sim::module* module = nullptr;
-  std::string folder;
+  test_support::scratch_folder scratch{"ormekdos-"};
+  const std::string folder = scratch.path().string();
 
  private:
   std::deque<std::function<void()>> steps_;
-  std::string previous_folder_;
+  // Where the test started; SetUp and TearDown may run again within a test.
+  const std::string previous_folder_ = std::filesystem::current_path().string();
 };
 
 }  // namespace integration

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -21,16 +22,13 @@ namespace fs = std::filesystem;
 class files_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ormek_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     map_drive('D', root);
   }
   void TearDown() override {
     reset_drives();
-    fs::remove_all(root);
   }
-  std::string root;
+  test_support::scratch_folder scratch{"ormek_files_"};
+  const std::string root = scratch.path().string();
 };
 
 TEST_F(files_test, drive_names_map_through_the_table) {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -46,9 +47,8 @@ struct environment {
 };
 
 TEST(settings_test, every_setting_is_read_and_the_first_bad_one_refused) {
-  char pattern[] = "/tmp/ormek_settings_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string folder = pattern;
+  test_support::scratch_folder scratch("ormek_settings_");
+  const std::string folder = scratch.path().string();
   std::string file = folder + "/plain";
   std::fclose(std::fopen(file.c_str(), "w"));
 
@@ -90,7 +90,6 @@ TEST(settings_test, every_setting_is_read_and_the_first_bad_one_refused) {
   EXPECT_EQ(settings.windows->major, 3);
   EXPECT_EQ(settings.windows->minor, 10);
   EXPECT_EQ(settings.trace, folder + "/trace");
-  std::filesystem::remove_all(folder);
 }
 
 class apply_test : public ::testing::Test {

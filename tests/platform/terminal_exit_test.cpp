@@ -19,6 +19,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal.h"
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -128,9 +129,6 @@ outcome run_child(way_out how, bool take, const std::string& folder) {
 class terminal_exit_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/ormek_exit_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
     getrlimit(RLIMIT_CORE, &saved_core);
     rlimit core = saved_core;
     core.rlim_cur = std::min<rlim_t>(core.rlim_max, rlim_t{1} << 30);
@@ -138,9 +136,9 @@ class terminal_exit_test : public ::testing::Test {
   }
   void TearDown() override {
     setrlimit(RLIMIT_CORE, &saved_core);
-    std::filesystem::remove_all(folder);
   }
-  std::string folder;
+  test_support::scratch_folder scratch{"ormek_exit_"};
+  const std::string folder = scratch.path().string();
   rlimit saved_core{};
 };
 

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "tests/simulator/sim_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -19,15 +20,6 @@ namespace {
 
 class SimChipFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("sim_chips_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string path(const char* name) const { return (dir / name).string(); }
   std::string options() const {
     return "pace=fast,source=" + path("src.bin") + ",dest=" + path("dst.bin") +
@@ -38,7 +30,8 @@ class SimChipFiles : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir;
+  test_support::scratch_folder scratch{"sim_chips_"};
+  const fs::path dir = scratch.path();
 };
 
 TEST_F(SimChipFiles, MissingFilesAreCreatedBlank) {
