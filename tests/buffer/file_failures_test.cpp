@@ -3,6 +3,7 @@
 #include "buffer/buffer_files.h"
 #include "buffer_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/scratch_folder.h"
 
 #include <sys/stat.h>
 
@@ -106,9 +107,8 @@ TEST_F(buffer_test, saves_keep_the_old_file_bits_and_write_through_links_inside_
   chmod(host("MODE.BIN").c_str(), 0604);
   write_file("REAL.BIN", "old");
   std::filesystem::create_symlink("REAL.BIN", dir / "LINK.BIN");
-  char outside_pattern[] = "/tmp/ormek_outside_XXXXXX";
-  ASSERT_NE(mkdtemp(outside_pattern), nullptr);
-  const std::filesystem::path outside = outside_pattern;
+  test_support::scratch_folder scratch_outside("ormek_outside_");
+  const std::filesystem::path outside = scratch_outside.path();
   test_support::write_file(outside / "OUT.BIN", "outside");
   std::filesystem::create_symlink(outside / "OUT.BIN", dir / "AWAY.BIN");
 
@@ -128,7 +128,6 @@ TEST_F(buffer_test, saves_keep_the_old_file_bits_and_write_through_links_inside_
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "AWAY.BIN"));
   EXPECT_TRUE(read_file("AWAY.BIN") == image);
   EXPECT_EQ(test_support::read_file(outside / "OUT.BIN"), "outside");
-  std::filesystem::remove_all(outside);
 }
 
 TEST_F(buffer_test, entries_that_are_no_regular_file_are_refused_at_once) {

@@ -8,6 +8,7 @@
 #include "install/install_engine.h"
 #include "install_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -178,9 +179,8 @@ TEST_F(engine_test, installed_files_get_owner_read_write_and_the_source_execute_
 
 TEST_F(engine_test, target_paths_are_read_with_dos_rules_and_stay_on_the_drive) {
   write_package();
-  char pattern[] = "/tmp/install_outside_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path outside = pattern;
+  test_support::scratch_folder scratch_outside("install_outside_");
+  const fs::path outside = scratch_outside.path();
   fs::create_directory_symlink(outside, drive_c / "AWAY");
   const struct {
     const char* target;
@@ -214,7 +214,6 @@ TEST_F(engine_test, target_paths_are_read_with_dos_rules_and_stay_on_the_drive) 
   EXPECT_FALSE(fs::is_symlink(drive_c / "UP" / "DEMO.BIN"));
   EXPECT_EQ(read_file(drive_c / "UP" / "DEMO.BIN"), "contents of DEMO.BIN");
   EXPECT_EQ(read_file(outside / "DEMO.BIN"), "outside");
-  fs::remove_all(outside);
 }
 
 TEST_F(engine_test, a_copy_that_fails_keeps_the_previous_installation) {

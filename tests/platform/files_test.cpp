@@ -178,16 +178,14 @@ TEST_F(files_test, dos_names_reach_the_host_paths_a_dos_user_expects) {
 }
 
 TEST_F(files_test, outside_every_drive_the_current_folder_is_the_root) {
-  char pattern[] = "/tmp/ormek_nodrive_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  test_support::scratch_folder scratch_folder("ormek_nodrive_");
+  const std::string folder = scratch_folder.path().string();
   {
     in_folder there(folder);
     EXPECT_EQ(host_path("\\X.BIN"), folder + "/X.BIN");
     EXPECT_EQ(host_path("..\\X.BIN"), folder + "/X.BIN");
     EXPECT_EQ(host_path("/etc/passwd"), folder + "/etc/passwd");
   }
-  fs::remove_all(folder);
 }
 
 TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
@@ -227,9 +225,8 @@ TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
 }
 
 TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
-  char pattern[] = "/tmp/ormek_outside_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string outside = pattern;
+  test_support::scratch_folder scratch_outside("ormek_outside_");
+  const std::string outside = scratch_outside.path().string();
   fs::create_directory_symlink(outside, root + "/LINKDIR");
   EXPECT_EQ(file_open("D:\\LINKDIR\\X.BIN", OPEN_WRITE | OPEN_CREATE), -1);
   EXPECT_EQ(file_error(), ACCESS_DENIED);
@@ -241,7 +238,6 @@ TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
   int h = file_open("D:\\LINKDIR\\KEEP.BIN", OPEN_READ);
   EXPECT_GE(h, 0);
   file_close(h);
-  fs::remove_all(outside);
 }
 
 TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {
