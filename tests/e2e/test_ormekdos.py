@@ -72,7 +72,7 @@ class TerminalSize(unittest.TestCase):
     def setUp(self):
         self.sim = Simulator("pace=fast")
         self.s = Session("ORMEKDOS", env={"ORMEK_COM1": self.sim.path, "ORMEK_COM2": "none"},
-                         cwd=make_demo_folder(), rows=24)
+                         cwd=make_demo_folder(self), rows=24)
 
     def tearDown(self):
         if self.s.child.isalive():
