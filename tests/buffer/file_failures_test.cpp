@@ -177,3 +177,39 @@ TEST_F(buffer_test, a_load_whose_read_fails_says_so_and_keeps_the_buffer) {
     EXPECT_TRUE(buffer_copy() == before) << "the buffer is unchanged";
   }
 }
+
+TEST_F(buffer_test, names_typed_at_the_prompt_follow_dos_rules_from_the_current_folder) {
+  std::filesystem::create_directories(dir / "WORK" / "SUB");
+  const std::string image = pattern_bytes(300, 2);
+  test_support::write_file(dir / "WORK" / "SUB" / "IN.BIN", image);
+  test_support::write_file(dir / "WORK" / "donn\xC3\xA9" "es.bin", image);
+  test_support::write_file(dir / "TOP.BIN", image);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "WORK");
+  // As the console delivers them: "é" is the byte 0xE9.
+  for (const char* name : {"SUB\\IN.BIN", "sub\\in.bin", "donn\xE9" "es.bin", "DONN\xC9" "ES.BIN", "\\TOP.BIN",
+                           "..\\..\\TOP.BIN"}) {
+    platform::reset_console();
+    buffer_kind = BUFFER_EMPTY;
+    platform::script_keys(std::string(name) + "\r");
+    load_eprom_file();
+    EXPECT_TRUE(status_shows("FICHIER EPROM CHARGE")) << name;
+    EXPECT_EQ(std::memcmp(prog_buffer, image.data(), image.size()), 0) << name;
+  }
+  platform::script_keys("SUB\\OUT.BIN\r");
+  save_buffer();
+  EXPECT_TRUE(status_shows("BUFFER EPROM SAUVEGARDE"));
+  EXPECT_EQ(read_file("WORK/SUB/OUT.BIN").size(), static_cast<std::size_t>(PROG_BUFFER_SIZE));
+  for (const char* refused : {"A*.BIN", "A?.BIN", "A|B.BIN", "A<B.BIN", "SUB\\A:B.BIN"}) {
+    platform::reset_console();
+    platform::script_keys(std::string(refused) + "\rx");
+    save_buffer();
+    EXPECT_TRUE(status_shows(WRITE_ERROR_TEXT)) << refused;
+    platform::script_keys(std::string(refused) + "\rx");
+    load_eprom_file();
+    EXPECT_TRUE(status_shows(NOT_FOUND_TEXT)) << refused;
+  }
+  EXPECT_EQ(test_support::names_in(dir / "WORK"), (std::vector<std::string>{"SUB", "donn\xC3\xA9" "es.bin"}));
+  EXPECT_EQ(test_support::names_in(dir / "WORK" / "SUB"), (std::vector<std::string>{"IN.BIN", "OUT.BIN"}));
+  std::filesystem::current_path(before);
+}
