@@ -53,14 +53,15 @@ std::optional<std::string> write_target(const resolved_name& name) {
   if (::lstat(target.c_str(), &info) != 0) return target;
   if (S_ISLNK(info.st_mode)) {
     auto linked = real_path(target);
-    if (!linked || !path_inside(*linked, *root)) return target;
-    if (::stat(linked->c_str(), &info) != 0) return target;
-    if (S_ISREG(info.st_mode)) return linked;
-  } else if (S_ISREG(info.st_mode)) {
-    return target;
+    if (!linked || !path_inside(*linked, *root) || ::stat(linked->c_str(), &info) != 0) return target;
+    target = *linked;
   }
-  fail(ACCESS_DENIED);
-  return std::nullopt;
+  // A file this process may not write stays, as DOS keeps a read-only file.
+  if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(ACCESS_DENIED);
+    return std::nullopt;
+  }
+  return target;
 }
 
 // The host path of name for a call that changes the entry itself (delete,

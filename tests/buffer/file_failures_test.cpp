@@ -80,7 +80,7 @@ TEST_F(buffer_test, saves_that_fail_keep_the_old_file_and_leave_no_temporary) {
     write_file(row.file, old);
     chmod(host(row.file).c_str(), 0640);
     const auto names = test_support::names_in(dir);
-    std::optional<test_support::immutable_folder> frozen;
+    std::optional<test_support::immutable_entry> frozen;
     if (row.immutable && !frozen.emplace(dir).applied()) {
       std::cout << "immutable flag not available here: row skipped\n";
       continue;

@@ -233,7 +233,7 @@ TEST_F(engine_test, a_copy_that_fails_keeps_the_previous_installation) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.where);
-    std::optional<test_support::immutable_folder> frozen;
+    std::optional<test_support::immutable_entry> frozen;
     if (row.immutable && !frozen.emplace(drive_c / "ORMEK").applied()) {
       std::cout << "immutable flag not available here: row skipped\n";
       continue;

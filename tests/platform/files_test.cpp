@@ -204,7 +204,7 @@ TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
   EXPECT_EQ(file_write(h, "new", 3), 3);
   EXPECT_EQ(file_write(-5, "x", 1), -1);
   {
-    test_support::immutable_folder frozen(root);
+    test_support::immutable_entry frozen(root);
     if (frozen.applied()) {
       EXPECT_EQ(file_close(h), -1) << "the rename is refused";
       EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
@@ -220,6 +220,15 @@ TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
   EXPECT_EQ(file_close(h), 0);
   EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "new");
   EXPECT_EQ(test_support::names_in(root), names);
+  {
+    // A file that may not be written is kept, though its folder would let
+    // a new file take its name.
+    test_support::immutable_entry frozen(root + "/OLD.BIN");
+    if (frozen.applied()) {
+      EXPECT_EQ(file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE), -1);
+      EXPECT_EQ(file_error(), ACCESS_DENIED);
+    }
+  }
   EXPECT_EQ(file_open("D:\\ABSENT.BIN", OPEN_WRITE), -1) << "no creation without OPEN_CREATE";
   EXPECT_EQ(file_error(), FILE_NOT_FOUND);
 }

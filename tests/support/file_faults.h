@@ -1,6 +1,6 @@
-// Shared test helpers for file failures: a folder nothing can be written
-// in, a child process under a file-size limit, entries that are no regular
-// file, and the names a folder holds.
+// Shared test helpers for file failures: an entry nothing can write or
+// replace, a child process under a file-size limit, entries that are no
+// regular file, and the names a folder holds.
 #pragma once
 
 #include <fcntl.h>
@@ -24,19 +24,20 @@
 
 namespace test_support {
 
-// While it lives, no entry can be added to, removed from or renamed in the
-// folder, not even by root (the file system's immutable flag). applied() is
-// false where the file system or the test's privileges do not allow it.
-class immutable_folder {
+// While it lives, the file cannot be written or replaced, and no entry can be
+// added to, removed from or renamed in the folder, not even by root (the
+// file system's immutable flag). applied() is false where the file system
+// or the test's privileges do not allow it.
+class immutable_entry {
  public:
-  explicit immutable_folder(const std::filesystem::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+  explicit immutable_entry(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
     int flags = 0;
     if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
       flags |= FS_IMMUTABLE_FL;
       applied_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
     }
   }
-  ~immutable_folder() {
+  ~immutable_entry() {
     if (applied_) {
       int flags = 0;
       ::ioctl(fd_, FS_IOC_GETFLAGS, &flags);
@@ -45,8 +46,8 @@ class immutable_folder {
     }
     if (fd_ >= 0) ::close(fd_);
   }
-  immutable_folder(const immutable_folder&) = delete;
-  immutable_folder& operator=(const immutable_folder&) = delete;
+  immutable_entry(const immutable_entry&) = delete;
+  immutable_entry& operator=(const immutable_entry&) = delete;
   bool applied() const { return applied_; }
 
  private:
