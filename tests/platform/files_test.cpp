@@ -1,7 +1,10 @@
 // DOS file services and the drive table.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <iostream>
@@ -231,6 +234,26 @@ TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
   }
   EXPECT_EQ(file_open("D:\\ABSENT.BIN", OPEN_WRITE), -1) << "no creation without OPEN_CREATE";
   EXPECT_EQ(file_error(), FILE_NOT_FOUND);
+}
+
+TEST_F(files_test, a_program_killed_while_it_writes_leaves_the_old_file_and_nothing_else) {
+  test_support::write_file(root + "/OLD.BIN", "old contents");
+  const auto names = test_support::names_in(root);
+  for (int signal_number : {SIGKILL, SIGINT}) {
+    pid_t child = fork();
+    if (child == 0) {
+      int h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
+      file_write(h, "half of the new", 15);
+      std::signal(SIGINT, SIG_DFL);
+      kill(getpid(), signal_number);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+    EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
+    EXPECT_EQ(test_support::names_in(root), names);
+  }
 }
 
 TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
