@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t ATTR_HELP = 0x17;
 constexpr int KEY_LINE_ROW = 24;
-constexpr int KEY_ESCAPE = 27;
 constexpr int LINE_SHOWN = 80;
 
 void draw_page(int handle, std::int16_t page, std::int16_t last_page) {
@@ -68,7 +67,7 @@ void show_help() {
       }
       continue;
     }
-    if (key == KEY_ESCAPE) break;
+    if (key == platform::KEY_ESCAPE) break;
   }
   platform::file_close(handle);
 }

@@ -28,7 +28,7 @@ void dispatch_key(main_loop_state& loop, int key) {
     }
     return;
   }
-  if (key == '\r') {
+  if (key == platform::KEY_ENTER) {
     run_selected_entry(loop);
     return;
   }

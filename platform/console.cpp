@@ -145,8 +145,8 @@ int read_line(char* buffer, int limit) {
       if (read_key() == SCAN_LEFT) rub_out();
       continue;
     }
-    if (key == 13) break;
-    if (key == 8) {
+    if (key == KEY_ENTER) break;
+    if (key == KEY_BACKSPACE) {
       rub_out();
       continue;
     }

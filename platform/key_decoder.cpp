@@ -75,7 +75,7 @@ void key_decoder::feed(std::string_view bytes) {
 void key_decoder::expire() {
   bool lone_escape = mode_ == mode::ESCAPE;
   to_text();
-  if (lone_escape) sink_(27);
+  if (lone_escape) sink_(KEY_ESCAPE);
 }
 
 void key_decoder::extended(std::uint8_t scan) {
@@ -112,9 +112,9 @@ void key_decoder::text(std::uint8_t byte) {
   } else if (byte == 0) {
     extended(SCAN_CTRL_2);
   } else if (byte == 0x7F || byte == 8) {
-    sink_(8);
+    sink_(KEY_BACKSPACE);
   } else if (byte == 10 || byte == 13) {
-    sink_(13);
+    sink_(KEY_ENTER);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     mode_ = mode::UTF8;
     utf8_needed_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
@@ -146,7 +146,7 @@ void key_decoder::escape(std::uint8_t byte) {
     mode_ = mode::CSI;
   } else if (byte == 27) {
     // Escape pressed twice: the first one is a key of its own.
-    sink_(27);
+    sink_(KEY_ESCAPE);
   } else {
     // Alt and a key, or noise: swallowed with its Escape.
     to_text();
@@ -220,7 +220,7 @@ void key_decoder::finish_ss3(char final) {
   const sequence& s = sequence_;
   if (s.other || s.fields > 1) return;
   if (final == 'M') {
-    sink_(13);
+    sink_(KEY_ENTER);
     return;
   }
   if (const final_key* key = find_final(LETTER_KEYS, final)) extended(with_modifier(key->scan, s.numbers[0]));

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// DOS codes of the plain keys the programs test for.
+enum key_code : int { KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESCAPE = 27 };
+
 // PC scan codes of the extended keys the programs use.
 enum scan_code : std::uint8_t {
   SCAN_F1 = 0x3B, SCAN_F2 = 0x3C, SCAN_F3 = 0x3D, SCAN_F4 = 0x3E,

@@ -22,7 +22,7 @@ void move_focus(int step) {
 
 void type_in_path(int key) {
   std::size_t length = std::strlen(dos_installer.target_path);
-  if (key == 8) {
+  if (key == platform::KEY_BACKSPACE) {
     if (length == 0) return;
     // Blanked and drawn first, so the character disappears from the screen.
     dos_installer.target_path[length - 1] = ' ';
@@ -67,7 +67,7 @@ int dos_installer_main() {
   for (;;) {
     int key = platform::read_key();
     int scan = key == 0 ? platform::read_key() : 0;
-    if (key == 27 || scan == platform::SCAN_F3) {
+    if (key == platform::KEY_ESCAPE || scan == platform::SCAN_F3) {
       if (ok_cancel_dialog("Sortie du programme")) return leave();
       draw_install_screen();
       continue;
@@ -79,7 +79,7 @@ int dos_installer_main() {
     }
     switch (dos_installer.current_field) {
       case FIELD_DRIVE:
-        if (key == 13) {
+        if (key == platform::KEY_ENTER) {
           move_focus(1);
         } else if (is_letter(key)) {
           dos_installer.target_drive = static_cast<char>(std::toupper(key));
@@ -87,7 +87,7 @@ int dos_installer_main() {
         }
         break;
       case FIELD_PATH:
-        if (key == 13)
+        if (key == platform::KEY_ENTER)
           move_focus(1);
         else
           type_in_path(key);

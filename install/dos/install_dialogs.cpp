@@ -45,11 +45,11 @@ bool ok_cancel_dialog(const char* title) {
     if (key == 0) {
       int scan = platform::read_key();
       if (scan == platform::SCAN_UP || scan == platform::SCAN_DOWN) ok = !ok;
-    } else if (key == 9) {
+    } else if (key == platform::KEY_TAB) {
       ok = !ok;
-    } else if (key == 13) {
+    } else if (key == platform::KEY_ENTER) {
       break;
-    } else if (key == 27) {
+    } else if (key == platform::KEY_ESCAPE) {
       ok = false;
       break;
     }
@@ -66,7 +66,7 @@ void notice_dialog(const char* text) {
     int key = platform::read_key();
     if (key == 0)
       platform::read_key();
-    else if (key == 13)
+    else if (key == platform::KEY_ENTER)
       break;
   }
   close_dialog();

@@ -252,7 +252,7 @@ BOOL send(window_object& dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void type_into(window_object& edit, int key) {
-  if (key == 8) {
+  if (key == KEY_BACKSPACE) {
     if (!edit.text.empty()) edit.text.pop_back();
   } else if (key >= 32 && key != 127) {
     if (static_cast<int>(edit.text.size()) < edit_capacity(edit))
@@ -276,12 +276,12 @@ void handle_key(window_object& dialog, int key) {
       // Left to the default handling, the close command becomes Cancel.
       if (!send(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) && !dialog.ended) send(dialog, WM_COMMAND, IDCANCEL, 0);
     }
-  } else if (key == 9) {
+  } else if (key == KEY_TAB) {
     move_focus(dialog, 1);
-  } else if (key == 13) {
+  } else if (key == KEY_ENTER) {
     window_object* button = enter_button(dialog);
     send(dialog, WM_COMMAND, button ? static_cast<WPARAM>(button->id) : IDOK, 0);
-  } else if (key == 27) {
+  } else if (key == KEY_ESCAPE) {
     send(dialog, WM_COMMAND, IDCANCEL, 0);
   } else if (key == ' ' && is_button(has_focus)) {
     send(dialog, WM_COMMAND, static_cast<WPARAM>(has_focus->id), 0);
