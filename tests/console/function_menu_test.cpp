@@ -22,7 +22,7 @@ const char* kind_name(std::int16_t kind) {
   return kind == BUFFER_MACH ? "mach" : kind == BUFFER_EPROM ? "eprom" : "empty";
 }
 
-class FunctionMenu : public console_fixture {
+class function_menu_test : public console_fixture {
  protected:
   // The main screen for a kind, with the given entry selected.
   void draw_for(std::int16_t kind, std::int16_t cursor) {
@@ -47,7 +47,7 @@ class FunctionMenu : public console_fixture {
   }
 };
 
-TEST_F(FunctionMenu, ArrowsWrapAndSkipUnavailableEntries) {
+TEST_F(function_menu_test, arrows_wrap_and_skip_unavailable_entries) {
   struct row {
     std::int16_t kind, from;
     std::uint8_t scan;
@@ -74,7 +74,7 @@ TEST_F(FunctionMenu, ArrowsWrapAndSkipUnavailableEntries) {
   }
 }
 
-TEST_F(FunctionMenu, HotKeysSelectByKindInEitherCase) {
+TEST_F(function_menu_test, hot_keys_select_by_kind_in_either_case) {
   // Letter, entry, and the only kind it selects in (-1: any kind).
   struct hot { char letter; std::int16_t entry; std::int16_t only; };
   const hot hots[] = {
@@ -104,7 +104,7 @@ TEST_F(FunctionMenu, HotKeysSelectByKindInEitherCase) {
   }
 }
 
-TEST_F(FunctionMenu, KeysWithoutEntryChangeNothing) {
+TEST_F(function_menu_test, keys_without_entry_change_nothing) {
   draw_for(BUFFER_EPROM, 13);
   const std::uint64_t before = platform::screen_generation();
   for (int key : {27, 8, int{'0'}, int{'9'}, int{'C'}, int{'k'}, int{'w'}, int{' '}, 9}) press(key);
@@ -115,7 +115,7 @@ TEST_F(FunctionMenu, KeysWithoutEntryChangeNothing) {
   EXPECT_FALSE(loop.redraw_pending);
 }
 
-TEST_F(FunctionMenu, RefreshRedrawsTheEntriesWhoseAvailabilityChanged) {
+TEST_F(function_menu_test, refresh_redraws_the_entries_whose_availability_changed) {
   struct row {
     std::int16_t before, now;
     std::set<int> greyed;
@@ -152,7 +152,7 @@ TEST_F(FunctionMenu, RefreshRedrawsTheEntriesWhoseAvailabilityChanged) {
   }
 }
 
-TEST_F(FunctionMenu, LoadingAnImageBrightensItsEntriesAndKeepsTheSelection) {
+TEST_F(function_menu_test, loading_an_image_brightens_its_entries_and_keeps_the_selection) {
   write_file("DEMO.BIN", std::string(100, '\x01'));
   draw_for(BUFFER_EMPTY, 1);
   press('L');
@@ -164,7 +164,7 @@ TEST_F(FunctionMenu, LoadingAnImageBrightensItsEntriesAndKeepsTheSelection) {
   EXPECT_EQ(entry_attr(12), 0x9E);
 }
 
-TEST_F(FunctionMenu, ConversionGreysMachEntriesAndSelectsAutoEprom) {
+TEST_F(function_menu_test, conversion_greys_mach_entries_and_selects_auto_eprom) {
   draw_for(BUFFER_EPROM, 1);
   press('t');
   EXPECT_EQ(loop.menu_cursor, 1) << "T needs a MACH buffer";
@@ -181,7 +181,7 @@ TEST_F(FunctionMenu, ConversionGreysMachEntriesAndSelectsAutoEprom) {
   EXPECT_NE(cells_text(25, 8, 77).find("BLANK + WRITE + VERIFY"), std::string::npos);
 }
 
-TEST_F(FunctionMenu, SaveWithEmptyBufferSaysSoAndQuitEndsTheLoop) {
+TEST_F(function_menu_test, save_with_empty_buffer_says_so_and_quit_ends_the_loop) {
   draw_for(BUFFER_EMPTY, 1);
   press('S');
   EXPECT_EQ(loop.menu_cursor, 21);
@@ -204,7 +204,7 @@ op_result recording_operation() {
   return OP_DEVICE_FAILED;
 }
 
-TEST_F(FunctionMenu, DeviceOperationIsBracketedByConfigurationAndActivation) {
+TEST_F(function_menu_test, device_operation_is_bracketed_by_configuration_and_activation) {
   std::string configuration;
   for (const char* text : CONFIG_TEXTS) configuration += text;
   struct row {

@@ -39,7 +39,7 @@ const std::string DOWN_LABEL = "BAS : PAGE SUIVANTE     ";
 
 std::string key_line(const std::string& labels) { return labels + std::string(80 - labels.size(), ' '); }
 
-class HelpViewer : public console_fixture {
+class help_viewer_test : public console_fixture {
  protected:
   // Runs the viewer with arrow presses ('u', 'd') and then ESC.
   void run(const std::string& arrows) {
@@ -49,7 +49,7 @@ class HelpViewer : public console_fixture {
   }
 };
 
-TEST_F(HelpViewer, PagesAndKeyLines) {
+TEST_F(help_viewer_test, pages_and_key_lines) {
   struct row {
     const char* name;
     int bytes;
@@ -90,7 +90,7 @@ TEST_F(HelpViewer, PagesAndKeyLines) {
   }
 }
 
-TEST_F(HelpViewer, LastPartialLineStopsAtTheEndOfTheText) {
+TEST_F(help_viewer_test, last_partial_line_stops_at_the_end_of_the_text) {
   write_file("ORMEKDOS.HLP", help_text(3 * 1886 + 100));
   run("ddd");
   EXPECT_EQ(cells_text(1, 1, 80), line_head(3, 0) + std::string(73, '.'));
@@ -99,7 +99,7 @@ TEST_F(HelpViewer, LastPartialLineStopsAtTheEndOfTheText) {
   EXPECT_EQ(cells_text(3, 1, 7), line_head(2, 2));
 }
 
-TEST_F(HelpViewer, PageTwentyIsReadFromItsOwnPosition) {
+TEST_F(help_viewer_test, page_twenty_is_read_from_its_own_position) {
   std::string text = help_text(21 * 1886);
   text.replace(37720, 9, "PAGE 20 %");
   write_file("ORMEKDOS.HLP", text);
@@ -108,7 +108,7 @@ TEST_F(HelpViewer, PageTwentyIsReadFromItsOwnPosition) {
   EXPECT_EQ(platform::screen_row(24), key_line(ESC_LABEL + UP_LABEL + DOWN_LABEL));
 }
 
-TEST_F(HelpViewer, NulByteEndsItsLine) {
+TEST_F(help_viewer_test, nul_byte_ends_its_line) {
   std::string text = help_text(1886);
   text[82 + 10] = '\0';
   write_file("ORMEKDOS.HLP", text);
@@ -118,7 +118,7 @@ TEST_F(HelpViewer, NulByteEndsItsLine) {
   EXPECT_EQ(cells_text(3, 1, 7), "P00 L02");
 }
 
-TEST_F(HelpViewer, OnlyEscapeLeavesAndOtherKeysRedrawNothing) {
+TEST_F(help_viewer_test, only_escape_leaves_and_other_keys_redraw_nothing) {
   write_file("ORMEKDOS.HLP", help_text(3 * 1886));
   std::vector<std::uint64_t> generations;
   int waits = 0;
@@ -139,7 +139,7 @@ TEST_F(HelpViewer, OnlyEscapeLeavesAndOtherKeysRedrawNothing) {
   EXPECT_EQ(platform::keys_waiting(), 0);
 }
 
-TEST_F(HelpViewer, MissingFileReturnsAtOnceOnACleanScreen) {
+TEST_F(help_viewer_test, missing_file_returns_at_once_on_a_clean_screen) {
   platform::set_attribute(0x4E);
   platform::print("OLD");
   platform::script_keys("k");
@@ -150,7 +150,7 @@ TEST_F(HelpViewer, MissingFileReturnsAtOnceOnACleanScreen) {
   EXPECT_EQ(platform::current_attribute(), 0x17);
 }
 
-TEST_F(HelpViewer, TheBuiltHelpFileShowsEveryCharacterAsItselfAndNoEmptyLastPage) {
+TEST_F(help_viewer_test, the_built_help_file_shows_every_character_as_itself_and_no_empty_last_page) {
   const std::string text = test_support::read_file(ORMEK_HELP_FILE);
   ASSERT_GT(text.size(), 2u * HELP_PAGE_BYTES);
   for (std::size_t start = 0; start < text.size(); start += HELP_LINE_BYTES) {

@@ -10,7 +10,7 @@
 namespace console_test {
 namespace {
 
-class MainLoop : public console_fixture {
+class main_loop_test : public console_fixture {
  protected:
   // Each time the program waits for a key, the next step looks at the
   // screen and queues keys.
@@ -32,7 +32,7 @@ class MainLoop : public console_fixture {
 
 const std::string ERROR_TEXT = "Erreur de communication";
 
-TEST_F(MainLoop, TimeoutInsideAnEntryLandsAtTheRecoveryPoint) {
+TEST_F(main_loop_test, timeout_inside_an_entry_lands_at_the_recovery_point) {
   open_link();
   buffer_kind = BUFFER_MACH;
   module_version_code = 768;
@@ -78,7 +78,7 @@ TEST_F(MainLoop, TimeoutInsideAnEntryLandsAtTheRecoveryPoint) {
   EXPECT_FALSE(loop.turn_after_error) << "an ordinary turn clears the flag";
 }
 
-TEST_F(MainLoop, TimeoutInAFullDrawingIsReportedAndTheDrawingRetried) {
+TEST_F(main_loop_test, timeout_in_a_full_drawing_is_reported_and_the_drawing_retried) {
   open_link();
   module->silent = true;
   EXPECT_TRUE(run_turn(loop)) << "the first drawing is inside the recovery point";
@@ -99,7 +99,7 @@ TEST_F(MainLoop, TimeoutInAFullDrawingIsReportedAndTheDrawingRetried) {
   EXPECT_EQ(cells_text(1, 27, 53), "PROGRAMMATEUR ORMEK SYS QX3");
 }
 
-TEST_F(MainLoop, F1ShowsHelpThenRedrawsEverythingKeepingTheSelection) {
+TEST_F(main_loop_test, f1_shows_help_then_redraws_everything_keeping_the_selection) {
   write_file("ORMEKDOS.HLP", "AIDE EN LIGNE" + std::string(67, ' ') + "\r\n");
   open_link();
   platform::script_keys("X");
@@ -124,7 +124,7 @@ TEST_F(MainLoop, F1ShowsHelpThenRedrawsEverythingKeepingTheSelection) {
   EXPECT_EQ(attr_at(46, 9), 0x9E);
 }
 
-TEST_F(MainLoop, BufferLineFollowsEachTurn) {
+TEST_F(main_loop_test, buffer_line_follows_each_turn) {
   write_file("DEMO.BIN", std::string(100, '\x01'));
   open_link();
   at_key_waits({
@@ -145,7 +145,7 @@ TEST_F(MainLoop, BufferLineFollowsEachTurn) {
   }
 }
 
-TEST_F(MainLoop, StartUpShowsHelpBeforeConfiguringTwiceAndEndsInWhiteOnBlack) {
+TEST_F(main_loop_test, start_up_shows_help_before_configuring_twice_and_ends_in_white_on_black) {
   write_file("ORMEKDOS.HLP", "BIENVENUE" + std::string(71, ' ') + "\r\n");
   std::string configuration;
   for (const char* text : CONFIG_TEXTS) configuration += text;

@@ -77,9 +77,9 @@ std::string differences(const screen_model& expected) {
   return out.str();
 }
 
-class MainScreen : public console_fixture {};
+class main_screen_test : public console_fixture {};
 
-TEST_F(MainScreen, FullDrawingForEachBufferKind) {
+TEST_F(main_screen_test, full_drawing_for_each_buffer_kind) {
   struct row {
     const char* name;
     std::int16_t kind;
@@ -137,7 +137,7 @@ TEST_F(MainScreen, FullDrawingForEachBufferKind) {
   }
 }
 
-TEST_F(MainScreen, BackgroundTurnsBlueKeepingForeground) {
+TEST_F(main_screen_test, background_turns_blue_keeping_foreground) {
   open_link();
   platform::set_attribute(0x4E);
   draw_main_screen(loop);

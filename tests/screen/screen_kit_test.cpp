@@ -12,7 +12,7 @@
 
 namespace {
 
-class ScreenKit : public ::testing::Test {
+class screen_kit_test : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::use_virtual_clock();
@@ -29,7 +29,7 @@ int count_attr(int y, int first, int last, std::uint8_t attr) {
   return n;
 }
 
-TEST_F(ScreenKit, DrawBoxPutsLinesCornersAndLeavesInsideAlone) {
+TEST_F(screen_kit_test, draw_box_puts_lines_corners_and_leaves_inside_alone) {
   platform::move_cursor(10, 5);
   platform::write_text("X");
   draw_box(5, 3, 10, 4, "");
@@ -48,7 +48,7 @@ TEST_F(ScreenKit, DrawBoxPutsLinesCornersAndLeavesInsideAlone) {
   }
 }
 
-TEST_F(ScreenKit, TitlesAreCentredAndLongOnesLoseTheirHead) {
+TEST_F(screen_kit_test, titles_are_centred_and_long_ones_lose_their_head) {
   const std::string long77(77, 'a');
   const std::string long78 = "b" + std::string(77, 'c');
   struct { const char* name; std::string title; int first_column; std::string shown; } rows[] = {
@@ -69,14 +69,14 @@ TEST_F(ScreenKit, TitlesAreCentredAndLongOnesLoseTheirHead) {
   }
 }
 
-TEST_F(ScreenKit, EmptyTitleLeavesTopLineUnbroken) {
+TEST_F(screen_kit_test, empty_title_leaves_top_line_unbroken) {
   status_box("OLD TITLE");
   status_box("");
   EXPECT_EQ(cells_text(22, 2, 79), std::string(78, '\xCD'));
   EXPECT_EQ(count_attr(22, 1, 80, ATTR_FRAME), 80);
 }
 
-TEST_F(ScreenKit, StatusTextAfterFullBarStartsAfresh) {
+TEST_F(screen_kit_test, status_text_after_full_bar_starts_afresh) {
   status_box("PROGRESSION");
   progress_bar(31, 31);
   EXPECT_EQ(screen_kit.bar_cells, 77);
@@ -92,7 +92,7 @@ TEST_F(ScreenKit, StatusTextAfterFullBarStartsAfresh) {
   EXPECT_EQ(platform::screen_cell(3, 23).attr, ATTR_FRAME);
 }
 
-TEST_F(ScreenKit, ProgressBarPaintsUpToItsShare) {
+TEST_F(screen_kit_test, progress_bar_paints_up_to_its_share) {
   struct { std::int32_t done, total; int painted; } rows[] = {
       {0, 31, 0}, {15, 31, 37}, {31, 31, 77}, {1, 2, 38}, {127, 127, 77},
   };
@@ -106,7 +106,7 @@ TEST_F(ScreenKit, ProgressBarPaintsUpToItsShare) {
   }
 }
 
-TEST_F(ScreenKit, ProgressBarRepaintsNothingAndNeverErases) {
+TEST_F(screen_kit_test, progress_bar_repaints_nothing_and_never_erases) {
   status_box("");
   progress_bar(15, 31);
   // Mark painted cells: a second identical call must not paint over them.
@@ -123,7 +123,7 @@ TEST_F(ScreenKit, ProgressBarRepaintsNothingAndNeverErases) {
   EXPECT_EQ(count_attr(23, 2, 78, ATTR_BAR), 47) << "cells 14..50 painted again, ## kept";
 }
 
-TEST_F(ScreenKit, AskYesNoReadsOneKeyWithoutEcho) {
+TEST_F(screen_kit_test, ask_yes_no_reads_one_key_without_echo) {
   struct { const char* name; std::string keys; bool yes; } rows[] = {
       {"O", "O", true}, {"o", "o", true}, {"N", "N", false}, {"Enter", "\r", false},
       {"Escape", "\x1b", false}, {"extended O scan", std::string("\0\x18", 2), false},
@@ -143,7 +143,7 @@ TEST_F(ScreenKit, AskYesNoReadsOneKeyWithoutEcho) {
   }
 }
 
-TEST_F(ScreenKit, ErrorBoxBeepsShowsMessageAndTakesExtendedKeyWhole) {
+TEST_F(screen_kit_test, error_box_beeps_shows_message_and_takes_extended_key_whole) {
   platform::script_extended(platform::SCAN_DOWN);
   platform::script_keys("k");
   const int bells = platform::bell_count();
@@ -157,7 +157,7 @@ TEST_F(ScreenKit, ErrorBoxBeepsShowsMessageAndTakesExtendedKeyWhole) {
   EXPECT_EQ(platform::read_key(), 'k') << "the down arrow left nothing behind";
 }
 
-TEST_F(ScreenKit, ErrorBoxHexAppendsFourDigits) {
+TEST_F(screen_kit_test, error_box_hex_appends_four_digits) {
   struct { std::uint16_t value; const char* shown; } rows[] = {
       {0x0000, "Erreur v\xE9rification 0000 "},
       {0x01A3, "Erreur v\xE9rification 01A3 "},
@@ -171,7 +171,7 @@ TEST_F(ScreenKit, ErrorBoxHexAppendsFourDigits) {
   }
 }
 
-TEST_F(ScreenKit, PromptInputLimitsAndEdits) {
+TEST_F(screen_kit_test, prompt_input_limits_and_edits) {
   struct { const char* name; std::string keys; std::string text; } rows[] = {
       {"Enter at once", "\r", ""},
       {"backspace on empty line", "\b\bAB\r", "AB"},
@@ -196,7 +196,7 @@ TEST_F(ScreenKit, PromptInputLimitsAndEdits) {
   }
 }
 
-TEST_F(ScreenKit, FooterIsRightAlignedInSeventyCells) {
+TEST_F(screen_kit_test, footer_is_right_aligned_in_seventy_cells) {
   const std::string eighty = std::string(70, 'F') + std::string(10, 'G');
   struct { const char* name; std::string text; std::string field; } rows[] = {
       {"short", "0123456789", std::string(60, ' ') + "0123456789"},
@@ -214,7 +214,7 @@ TEST_F(ScreenKit, FooterIsRightAlignedInSeventyCells) {
   }
 }
 
-TEST_F(ScreenKit, MenuAttrAndPrintAt) {
+TEST_F(screen_kit_test, menu_attr_and_print_at) {
   struct { std::int16_t state; std::uint8_t attr; } rows[] = {
       {MENU_NORMAL, ATTR_FRAME}, {MENU_SELECTED, ATTR_SELECTED},
       {MENU_UNAVAILABLE, ATTR_UNAVAILABLE}, {3, 0x2A}, {-1, 0x2A},

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SimChipFiles : public ::testing::Test {
+class sim_chip_files_test : public ::testing::Test {
  protected:
   std::string path(const char* name) const { return (dir / name).string(); }
   std::string options() const {
@@ -34,14 +34,14 @@ class SimChipFiles : public ::testing::Test {
   const fs::path dir = scratch.path();
 };
 
-TEST_F(SimChipFiles, MissingFilesAreCreatedBlank) {
+TEST_F(sim_chip_files_test, missing_files_are_created_blank) {
   sim_test::pc_side pc("type=27128," + options());
   EXPECT_EQ(contents("src.bin"), std::string(16384, '\xFF'));
   EXPECT_EQ(contents("dst.bin"), std::string(16384, '\xFF'));
   EXPECT_EQ(contents("mach.bin"), std::string(4392, '\x0F') + '\0');
 }
 
-TEST_F(SimChipFiles, ChangesAreWrittenBackAndFoundNextRun) {
+TEST_F(sim_chip_files_test, changes_are_written_back_and_found_next_run) {
   {
     sim_test::pc_side pc(options());
     fs::permissions(path("dst.bin"), fs::perms::owner_read | fs::perms::owner_write);
@@ -62,7 +62,7 @@ TEST_F(SimChipFiles, ChangesAreWrittenBackAndFoundNextRun) {
   EXPECT_TRUE(again.m->mach_protected());
 }
 
-TEST_F(SimChipFiles, UnusableFilesAreRefusedAndLeftAsTheyAre) {
+TEST_F(sim_chip_files_test, unusable_files_are_refused_and_left_as_they_are) {
   struct row {
     std::string options;
     const char* file;  // the refused file, nullptr when there is none
@@ -102,7 +102,7 @@ TEST_F(SimChipFiles, UnusableFilesAreRefusedAndLeftAsTheyAre) {
 
 // A write that fails half-way (here: the file size limit, as a full disk
 // would) leaves the previous content whole and no temporary file behind.
-TEST_F(SimChipFiles, FailedWriteKeepsThePreviousContent) {
+TEST_F(sim_chip_files_test, failed_write_keeps_the_previous_content) {
   sim_test::pc_side pc(options());
   pc.send("M0"s + "Yo\x01\x00\x00"s);
   pc.take_all();

@@ -17,7 +17,7 @@ std::string block_write(std::uint8_t value) {
   return "Yw\x01\x00"s + std::string(256, static_cast<char>(value));
 }
 
-TEST(SimDevices, EpromProgrammingOnlyClearsBits) {
+TEST(sim_devices_test, eprom_programming_only_clears_bits) {
   pc_side pc;
   pc.send("M0" + block_write(0x0F) + "M0" + block_write(0xF0) + "M0" + "Yr\x00\x01"s);
   std::string all = pc.take_all();
@@ -27,7 +27,7 @@ TEST(SimDevices, EpromProgrammingOnlyClearsBits) {
   EXPECT_EQ(shown(all.substr(all.size() - 4)), shown("\x00\x00OK"s));  // byte and sum
 }
 
-TEST(SimDevices, CopyProgramsTheDestinationFromTheSource) {
+TEST(sim_devices_test, copy_programs_the_destination_from_the_source) {
   pc_side pc;
   for (std::size_t a = 0; a < pc.m->source().size(); ++a)
     pc.m->source()[a] = static_cast<std::uint8_t>(a * 7);
@@ -43,7 +43,7 @@ TEST(SimDevices, CopyProgramsTheDestinationFromTheSource) {
   EXPECT_EQ(pc.take_all().back(), 'G');
 }
 
-TEST(SimDevices, MachEraseProgramAndProtection) {
+TEST(sim_devices_test, mach_erase_program_and_protection) {
   pc_side pc;
   std::string map(sim::MACH_ROWS * sim::MACH_COLUMNS, '\x0F');
   map[0] = 0x0E;
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> converted_image(const sim::fuse_rows& map, char flag) 
   return image;
 }
 
-TEST(SimDevices, MachCopiedFromAConvertedImageVerifies) {
+TEST(sim_devices_test, mach_copied_from_a_converted_image_verifies) {
   sim::fuse_rows map;
   for (int r = 0; r < sim::MACH_ROWS; ++r)
     for (int c = 0; c < sim::MACH_COLUMNS; ++c) map[r][c] = static_cast<std::uint8_t>((r * 3 + c) & 0x0F);
@@ -98,7 +98,7 @@ TEST(SimDevices, MachCopiedFromAConvertedImageVerifies) {
   }
 }
 
-TEST(SimDevices, MachCompareReportsTheFirstDifferingFuse) {
+TEST(sim_devices_test, mach_compare_reports_the_first_differing_fuse) {
   sim::fuse_rows map;
   for (auto& row : map) row.fill(0x0F);
   pc_side pc;

@@ -35,7 +35,7 @@ const fault_row FAULTS[] = {
     {"mach_erases=0", "Z0Z0Z0Zb", "Z0OKZ0OKZ0OKZbB\x3C\x00\x00\x0F\x48"s},
 };
 
-TEST(SimFaults, EachFaultChangesTheReply) {
+TEST(sim_faults_test, each_fault_changes_the_reply) {
   for (const auto& row : FAULTS) {
     pc_side pc(row.options);
     std::copy_n("abc", 3, pc.m->source().begin());
@@ -44,7 +44,7 @@ TEST(SimFaults, EachFaultChangesTheReply) {
   }
 }
 
-TEST(SimFaults, DelayedReplyComesLaterButNotTheEcho) {
+TEST(sim_faults_test, delayed_reply_comes_later_but_not_the_echo) {
   pc_side normal;
   pc_side late("delay=250");
   normal.send("Zi");
@@ -55,7 +55,7 @@ TEST(SimFaults, DelayedReplyComesLaterButNotTheEcho) {
   EXPECT_EQ(late.m->output()[2].time, late.t + 250'000 + late.m->byte_time());
 }
 
-TEST(SimFaults, FaultsChangeAtRunTime) {
+TEST(sim_faults_test, faults_change_at_run_time) {
   pc_side pc;
   pc.send("Zi");
   pc.m->fault_settings().bad_ack_second = true;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(SimOptions, DefaultsAndValues) {
+TEST(sim_options_test, defaults_and_values) {
   std::string error;
   auto defaults = sim::parse_options("", error);
   ASSERT_TRUE(defaults) << error;
@@ -41,7 +41,7 @@ TEST(SimOptions, DefaultsAndValues) {
   EXPECT_EQ(negative->version_code, -256);
 }
 
-TEST(SimOptions, BadOptionsAreRefusedWithTheirName) {
+TEST(sim_options_test, bad_options_are_refused_with_their_name) {
   struct row {
     const char* text;
     const char* message_part;

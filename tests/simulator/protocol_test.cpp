@@ -54,7 +54,7 @@ const protocol_row PROTOCOL[] = {
      "Yo 1 00"},
 };
 
-TEST(SimProtocol, EachCommandEchoesAndReplies) {
+TEST(sim_protocol_test, each_command_echoes_and_replies) {
   for (const auto& row : PROTOCOL) {
     pc_side pc;
     std::copy_n("abcd", 4, pc.m->source().begin());
@@ -65,7 +65,7 @@ TEST(SimProtocol, EachCommandEchoesAndReplies) {
   }
 }
 
-TEST(SimProtocol, ConfigurationTextsAreTakenSilently) {
+TEST(sim_protocol_test, configuration_texts_are_taken_silently) {
   const char* texts[] = {"FH0", "Fl0",  "Ahr0", "Ahw0", "Ae1",  "Fhk0", "Fe1",
                          "F 0", "Fk1",  "Mhrl", "Mhwl", "Me1",  "Xhr0", "Xhw0",
                          "Yhr0", "Yhw0", "Ye1", "Zhr0", "Zhw0", "Ze1"};
@@ -82,7 +82,7 @@ TEST(SimProtocol, ConfigurationTextsAreTakenSilently) {
   EXPECT_EQ(pc.m->full_log(), expected_log);
 }
 
-TEST(SimProtocol, BlockAddressMovesOnAndM0ResetsIt) {
+TEST(sim_protocol_test, block_address_moves_on_and_m0_resets_it) {
   pc_side pc;
   std::copy_n("abcd", 4, pc.m->source().begin());
   pc.send("M0"s + "Xr\x00\x02"s + "Xr\x00\x02"s + "M0" + "Xr\x00\x01"s);
@@ -95,7 +95,7 @@ TEST(SimProtocol, BlockAddressMovesOnAndM0ResetsIt) {
   EXPECT_EQ(shown(all.substr(all.size() - 7)), shown("\x11\x22" "c\xFF\x95OK"s));
 }
 
-TEST(SimProtocol, MachReadGoesFromColumn71DownAndWriteFromColumn0Up) {
+TEST(sim_protocol_test, mach_read_goes_from_column71_down_and_write_from_column0_up) {
   pc_side pc;
   std::string data;
   for (int r = 0; r < sim::MACH_ROWS; ++r)

@@ -82,7 +82,7 @@ bool stays_exclusive(int fd) {
 }
 
 // Clients come and go; each opens the line exclusively as ORMEKDOS does.
-TEST(Qx3sim, AnswersHrToClientsComingAndGoingUntilTerminated) {
+TEST(qx3sim_test, answers_hr_to_clients_coming_and_going_until_terminated) {
   std::string log = (std::filesystem::temp_directory_path() /
                      ("qx3sim_log_" + std::to_string(getpid()))).string();
   std::filesystem::remove(log);
@@ -118,7 +118,7 @@ TEST(Qx3sim, AnswersHrToClientsComingAndGoingUntilTerminated) {
   close(sim.err);
 }
 
-TEST(Qx3sim, RefusesABadOption) {
+TEST(qx3sim_test, refuses_a_bad_option) {
   child sim = start_qx3sim({"pace=slow"});
   ASSERT_GT(sim.pid, 0);
   std::string message = read_until(sim.err, "options\n");
@@ -132,7 +132,7 @@ TEST(Qx3sim, RefusesABadOption) {
 
 // --tty serves a line the tool did not create (here the far side of a
 // pseudo-terminal whose near side the test holds), and SIGINT stops it.
-TEST(Qx3sim, ServesAGivenTtyUntilInterrupted) {
+TEST(qx3sim_test, serves_a_given_tty_until_interrupted) {
   int near = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(near, 0);
   ASSERT_EQ(grantpt(near), 0);
@@ -150,7 +150,7 @@ TEST(Qx3sim, ServesAGivenTtyUntilInterrupted) {
   close(sim.err);
 }
 
-TEST(Qx3sim, HelpNamesEveryArgumentAndOption) {
+TEST(qx3sim_test, help_names_every_argument_and_option) {
   child sim = start_qx3sim({"--help"});
   ASSERT_GT(sim.pid, 0);
   std::string help = read_until(sim.out, "late\n");

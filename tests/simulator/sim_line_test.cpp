@@ -39,13 +39,13 @@ std::unique_ptr<platform::serial_line> line_with(const char* options) {
   return line;
 }
 
-class SimLine : public ::testing::Test {
+class sim_line_test : public ::testing::Test {
  protected:
   void SetUp() override { platform::reset_machine(); }
   void TearDown() override { platform::reset_machine(); }
 };
 
-TEST_F(SimLine, BytesCrossTheLineAtTheUartRate) {
+TEST_F(sim_line_test, bytes_cross_the_line_at_the_uart_rate) {
   auto line = line_with("");
   line->send('H');
   line->send('r');
@@ -64,7 +64,7 @@ TEST_F(SimLine, BytesCrossTheLineAtTheUartRate) {
   EXPECT_EQ(r.times.at(0), sent + 2 * 520);
 }
 
-TEST_F(SimLine, NothingIsReceivableBeforeItsTime) {
+TEST_F(sim_line_test, nothing_is_receivable_before_its_time) {
   auto line = line_with("");
   line->send('Q');
   EXPECT_FALSE(line->receive());
@@ -74,7 +74,7 @@ TEST_F(SimLine, NothingIsReceivableBeforeItsTime) {
   EXPECT_EQ(line->receive(), 'Q');
 }
 
-TEST_F(SimLine, FullEpromReadTakesAbout34VirtualSeconds) {
+TEST_F(sim_line_test, full_eprom_read_takes_about34_virtual_seconds) {
   auto line = line_with("");
   for (std::uint8_t b : {0x58, 0x72, 0x80, 0x00}) line->send(b);  // "Xr", 32768
   received r = receive_bytes(*line, 4 + 32768 + 3);
@@ -84,7 +84,7 @@ TEST_F(SimLine, FullEpromReadTakesAbout34VirtualSeconds) {
   EXPECT_LT(platform::now_us(), 34'400'000u);
 }
 
-TEST_F(SimLine, FastPaceHasNoLineDelay) {
+TEST_F(sim_line_test, fast_pace_has_no_line_delay) {
   auto line = line_with("pace=fast");
   line->send('Z');
   line->send('i');
@@ -93,7 +93,7 @@ TEST_F(SimLine, FastPaceHasNoLineDelay) {
   EXPECT_EQ(platform::now_us(), 0u);
 }
 
-TEST_F(SimLine, ModuleBehindTheLineAndBadOptions) {
+TEST_F(sim_line_test, module_behind_the_line_and_bad_options) {
   auto line = line_with("type=2764");
   sim::module* m = sim::module_of(line.get());
   ASSERT_NE(m, nullptr);
@@ -108,7 +108,7 @@ TEST_F(SimLine, ModuleBehindTheLineAndBadOptions) {
   EXPECT_EQ(error, "type : 2764, 27128 ou 27256 attendu");
 }
 
-TEST_F(SimLine, DestroyedLineLeavesHarmlessEvents) {
+TEST_F(sim_line_test, destroyed_line_leaves_harmless_events) {
   auto line = line_with("");
   line->send('H');
   line->send('r');

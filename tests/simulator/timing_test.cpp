@@ -17,7 +17,7 @@ std::vector<platform::micros> times_of(sim::module& m) {
   return times;
 }
 
-TEST(SimTiming, EchoWhenTheByteHasArrivedThenTheReplyBackToBack) {
+TEST(sim_timing_test, echo_when_the_byte_has_arrived_then_the_reply_back_to_back) {
   pc_side pc;
   pc.m->receive('H', 5000);
   pc.m->receive('r', 6041);
@@ -28,7 +28,7 @@ TEST(SimTiming, EchoWhenTheByteHasArrivedThenTheReplyBackToBack) {
   for (std::size_t i = 2; i < times.size(); ++i) EXPECT_EQ(times[i], times[i - 1] + BYTE_9600);
 }
 
-TEST(SimTiming, ProcessingTimesComeBeforeTheReply) {
+TEST(sim_timing_test, processing_times_come_before_the_reply) {
   struct row {
     std::string command;
     std::uint32_t work_ms;
@@ -59,13 +59,13 @@ TEST(SimTiming, ProcessingTimesComeBeforeTheReply) {
   }
 }
 
-TEST(SimTiming, CopyAcknowledgedWithinTenSeconds) {
+TEST(sim_timing_test, copy_acknowledged_within_ten_seconds) {
   pc_side pc;
   pc.send("Zc");
   EXPECT_LT(pc.m->output().back().time - pc.t, 10'000'000u);
 }
 
-TEST(SimTiming, FullRead27256At9600TakesAbout34Seconds) {
+TEST(sim_timing_test, full_read27256_at9600_takes_about34_seconds) {
   pc_side pc;
   pc.send("Xr\x80\x00"s);
   ASSERT_EQ(pc.m->output().size(), 4u + 32768u + 3u);
@@ -74,7 +74,7 @@ TEST(SimTiming, FullRead27256At9600TakesAbout34Seconds) {
   EXPECT_LT(span, 34'300'000u);
 }
 
-TEST(SimTiming, LineRateSetsTheByteTime) {
+TEST(sim_timing_test, line_rate_sets_the_byte_time) {
   pc_side pc;
   pc.m->set_baud(19200);
   EXPECT_EQ(pc.m->byte_time(), 520u);
@@ -82,7 +82,7 @@ TEST(SimTiming, LineRateSetsTheByteTime) {
   EXPECT_EQ(pc.m->output().front().time, 620u);
 }
 
-TEST(SimTiming, FastPaceTakesNoTime) {
+TEST(sim_timing_test, fast_pace_takes_no_time) {
   pc_side pc("pace=fast");
   pc.m->receive('Z', 700);
   pc.m->receive('0', 700);
@@ -94,7 +94,7 @@ TEST(SimTiming, FastPaceTakesNoTime) {
   EXPECT_EQ(pc.m->output().size(), 2u + 2u + 4u + 32768u + 3u);
 }
 
-TEST(SimTiming, ReplyWaitsForTheWorkOfThePreviousCommand) {
+TEST(sim_timing_test, reply_waits_for_the_work_of_the_previous_command) {
   pc_side pc;
   pc.m->receive('Z', 0);
   pc.m->receive('0', 0);
@@ -105,7 +105,7 @@ TEST(SimTiming, ReplyWaitsForTheWorkOfThePreviousCommand) {
   EXPECT_GE(times[6], sim::MACH_ERASE_MS * 1000u);  // "OK" of "Zi" after the erase
 }
 
-TEST(SimTiming, CommandCutBySilenceIsDropped) {
+TEST(sim_timing_test, command_cut_by_silence_is_dropped) {
   pc_side pc;
   pc.m->receive('X', 0);
   pc.m->receive('r', 1'000'001);

@@ -30,7 +30,7 @@ std::string read_com1(std::size_t count) {
   return text;
 }
 
-class SimOnCom1 : public ::testing::Test {
+class sim_on_com1_test : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::reset_machine();
@@ -46,7 +46,7 @@ class SimOnCom1 : public ::testing::Test {
   }
 };
 
-TEST_F(SimOnCom1, IdentificationAtTheDivisorsRate) {
+TEST_F(sim_on_com1_test, identification_at_the_divisors_rate) {
   struct row {
     std::uint16_t divisor;
     platform::micros byte_us;
