@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/files_internal.h"
 
@@ -22,6 +21,11 @@ int fail(int code) {
   return -1;
 }
 
+std::optional<std::string> refuse(int code) {
+  last_error = code;
+  return std::nullopt;
+}
+
 // A write past a file-size limit, or into a closed pipe, must end in an
 // error code the caller can report, not in the death of the program.
 void ignore_write_signals() {
@@ -30,24 +34,16 @@ void ignore_write_signals() {
 }
 
 // The host file that a write to name replaces; nothing (error set) when the
-// write is refused: a folder outside the root, or an entry that is no
-// regular file. A symbolic link to a file under the root is written
+// write is refused: a folder outside the root, an entry that is no regular
+// file, or a file this process may not write. A symbolic link to a file under the root is written
 // through; one that leads outside, or nowhere, is replaced itself.
 std::optional<std::string> write_target(const resolved_name& name) {
   auto root = real_path(name.root);
-  if (!root || name.path == name.root) {
-    fail(root ? ACCESS_DENIED : PATH_NOT_FOUND);
-    return std::nullopt;
-  }
+  if (!root) return refuse(PATH_NOT_FOUND);
+  if (name.path == name.root) return refuse(ACCESS_DENIED);
   auto folder = real_path(folder_of(name.path));
-  if (!folder) {
-    fail(PATH_NOT_FOUND);
-    return std::nullopt;
-  }
-  if (!path_inside(*folder, *root)) {
-    fail(ACCESS_DENIED);
-    return std::nullopt;
-  }
+  if (!folder) return refuse(PATH_NOT_FOUND);
+  if (!path_inside(*folder, *root)) return refuse(ACCESS_DENIED);
   std::string target = (*folder == "/" ? "" : *folder) + name.path.substr(name.path.rfind('/'));
   struct stat info;
   if (::lstat(target.c_str(), &info) != 0) return target;
@@ -57,10 +53,8 @@ std::optional<std::string> write_target(const resolved_name& name) {
     target = *linked;
   }
   // A file this process may not write stays, as DOS keeps a read-only file.
-  if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    fail(ACCESS_DENIED);
-    return std::nullopt;
-  }
+  if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return refuse(ACCESS_DENIED);
   return target;
 }
 
