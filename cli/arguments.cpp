@@ -1,0 +1,130 @@
+#include "cli/arguments.h"
+
+#include <string_view>
+#include <vector>
+
+const char* const USAGE_TEXT =
+    "usage: qx3 [--port PATH | --port sim[:OPTIONS]] [--json] [--quiet] COMMAND [ARGS]\n"
+    "\n"
+    "  info                     find the module; print port, version, EPROM type\n"
+    "  read source|dest FILE    read an EPROM into FILE\n"
+    "  blank                    blank test of the destination EPROM\n"
+    "  program FILE             program the destination EPROM from FILE, then verify\n"
+    "  verify FILE              compare the destination EPROM with FILE\n"
+    "  copy                     copy the source EPROM to the destination, then verify\n"
+    "  mach read FILE           read the MACH into FILE (JEDEC)\n"
+    "  mach blank | mach erase | mach protect\n"
+    "  mach program FILE        erase, program from FILE (JEDEC), verify\n"
+    "  mach verify FILE\n"
+    "  convert [--protect] IN.jed OUT   the JEDEC-to-EPROM conversion, without a module\n"
+    "\n"
+    "Images are raw binary, Intel HEX or Motorola S-records: read by their content,\n"
+    "written by the extension (.hex, .s19/.s28/.s37/.srec/.mot, anything else raw).\n"
+    "Exit codes: 0 done, 1 the device said no, 2 usage, file or format error,\n"
+    "3 no module found, 4 communication error. See qx3(1).\n";
+
+namespace {
+
+struct command_form {
+  const char* words;  // the command's words, blank-separated
+  command_kind kind;
+  int files;          // file arguments after the words
+};
+
+constexpr command_form FORMS[] = {
+    {"info", command_kind::INFO, 0},
+    {"read source", command_kind::READ, 1},
+    {"read dest", command_kind::READ, 1},
+    {"blank", command_kind::BLANK, 0},
+    {"program", command_kind::PROGRAM, 1},
+    {"verify", command_kind::VERIFY, 1},
+    {"copy", command_kind::COPY, 0},
+    {"mach read", command_kind::MACH_READ, 1},
+    {"mach blank", command_kind::MACH_BLANK, 0},
+    {"mach erase", command_kind::MACH_ERASE, 0},
+    {"mach protect", command_kind::MACH_PROTECT, 0},
+    {"mach program", command_kind::MACH_PROGRAM, 1},
+    {"mach verify", command_kind::MACH_VERIFY, 1},
+    {"convert", command_kind::CONVERT, 2},
+    {"help", command_kind::HELP, 0},
+};
+
+std::vector<std::string> split_words(std::string_view words) {
+  std::vector<std::string> out;
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    out.emplace_back(words.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    words.remove_prefix(blank + 1);
+  }
+  return out;
+}
+
+bool matches(const command_form& form, const std::vector<std::string>& words) {
+  const std::vector<std::string> expected = split_words(form.words);
+  if (words.size() != expected.size() + static_cast<std::size_t>(form.files)) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (words[i] != expected[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_arguments(int argc, const char* const* argv, arguments& out) {
+  out = arguments{};
+  std::vector<std::string> words;
+  bool options_done = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--json") {
+      out.json = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      out.quiet = true;
+    } else if (arg == "--protect") {
+      out.protect = true;
+    } else if (arg == "--help" || arg == "-h") {
+      words = {"help"};
+      break;
+    } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
+      std::string value;
+      if (arg == "--port") {
+        if (i + 1 >= argc) return "--port needs a tty path or sim[:OPTIONS]";
+        value = argv[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (value.empty()) return "--port needs a tty path or sim[:OPTIONS]";
+      out.port = value;
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  if (words.empty()) return "no command given";
+  for (const command_form& form : FORMS) {
+    if (!matches(form, words)) continue;
+    out.command = form.kind;
+    const std::size_t word_count = split_words(form.words).size();
+    out.name = form.words;
+    if (form.kind == command_kind::READ) {
+      out.name = "read";
+      out.source = words[1] == "source";
+    }
+    if (form.files >= 1) out.file = words[word_count];
+    if (form.files >= 2) out.output = words[word_count + 1];
+    if (out.protect && form.kind != command_kind::CONVERT) return "--protect belongs to convert";
+    return std::nullopt;
+  }
+  std::string typed;
+  for (const std::string& w : words) typed += (typed.empty() ? "" : " ") + w;
+  return "not a command: " + typed;
+}
+
+bool needs_module(command_kind command) {
+  return command != command_kind::CONVERT && command != command_kind::HELP;
+}

@@ -1,0 +1,29 @@
+// A JSON object written member by member, in the order given. Its texts are
+// UTF-8; the system's own texts are ISO-8859-1 and go through latin1_to_utf8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class json_object {
+ public:
+  json_object& text(std::string_view key, std::string_view value);
+  json_object& number(std::string_view key, double value, int decimals);
+  json_object& integer(std::string_view key, std::int64_t value);
+  json_object& boolean(std::string_view key, bool value);
+  json_object& null(std::string_view key);
+  // An already written JSON value (an object or an array).
+  json_object& raw(std::string_view key, std::string_view json);
+  std::string str() const { return "{" + body_ + "}"; }
+
+ private:
+  void key(std::string_view name);
+  std::string body_;
+};
+
+// A JSON string literal of the UTF-8 text, quotes included.
+std::string json_string(std::string_view utf8);
+
+// The system's ISO-8859-1 texts ("Erreur v\xE9rification") in UTF-8.
+std::string latin1_to_utf8(std::string_view latin1);
