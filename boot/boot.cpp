@@ -1,20 +1,29 @@
-// start_ormekdos(): settings first, then the ports, then the terminal.
+// start_ormekdos() and start_qx3(): settings first, then the ports, then
+// (for ORMEKDOS) the terminal.
 #include "boot/boot.h"
 
 #include <cstdlib>
 
-#include "boot/port_wiring.h"
 #include "platform/startup.h"
 
 namespace boot {
 
+std::optional<std::string> start_qx3(const std::optional<std::string>& port, std::array<port_wiring, 2>& wired) {
+  if (port) {
+    if (auto error = parse_port_wiring("--port", port->c_str(), wired[0])) return error;
+    wired[1] = {port_wiring::kind::NONE, ""};
+  } else if (auto error = read_port_settings([](const char* name) { return std::getenv(name); }, wired)) {
+    return error;
+  }
+  if (auto error = platform::start_platform_or_refusal()) return error;
+  for (int com = 1; com <= 2; ++com)
+    if (auto error = wire_port(com, wired[com - 1])) return error;
+  return std::nullopt;
+}
+
 void start_ormekdos() {
   std::array<port_wiring, 2> ports;
-  if (auto error = read_port_settings([](const char* name) { return std::getenv(name); }, ports))
-    platform::refuse_start(*error);
-  platform::start_platform();
-  for (int com = 1; com <= 2; ++com)
-    if (auto error = wire_port(com, ports[com - 1])) platform::refuse_start(*error);
+  if (auto error = start_qx3(std::nullopt, ports)) platform::refuse_start(*error);
   platform::take_terminal_or_refuse();
 }
 

@@ -26,6 +26,11 @@ void save_buffer();
 bool read_jedec_handle(int handle);
 // False when the file cannot be opened or read.
 bool read_jedec_file(const char* name);
+// What the reader does with each "0" that falls outside the fuse map, given
+// the file's line number: by default "erreur xy jedec" at the cursor and a
+// wait for a key; nullptr restores that.
+using jedec_outside_reporter = void (*)(int line);
+void set_jedec_outside_reporter(jedec_outside_reporter reporter);
 void load_jedec_file();
 // Writes the fuse map to the open file; false when a line was written short.
 bool write_jedec_handle(int handle);
@@ -33,4 +38,8 @@ bool write_jedec_handle(int handle);
 // then what it was.
 bool write_jedec_file(const char* name);
 
+// The fuse map as the converted image in prog_buffer (header, every row in
+// both byte orders, the protection flag), with the kind BUFFER_EPROM and the
+// checksum over all 32768 bytes; the menu operation around it asks and shows.
+void fuse_map_to_image(bool protect);
 void convert_jedec_to_eprom();

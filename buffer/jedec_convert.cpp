@@ -14,18 +14,11 @@ constexpr int ROW_BYTES = 2 * FUSE_COLUMNS;
 constexpr int PROTECTION_MARK = ROWS_START + FUSE_ROWS * ROW_BYTES;
 }  // namespace
 
-void convert_jedec_to_eprom() {
-  if (buffer_kind != BUFFER_MACH) {
-    error_box("LE BUFFER N EST PAD DE TYPE JEDEC");
-    return;
-  }
+void fuse_map_to_image(bool protect) {
   clear_prog_buffer();
-  bool protect = ask_yes_no("Voulez vous une protection du MACH");
   std::memcpy(prog_buffer, CONVERSION_HEADER, sizeof CONVERSION_HEADER);
   prog_buffer[sizeof CONVERSION_HEADER] = 0;
-  status_box("TRANSFERT JEDEC VERS EPROM");
   for (int row = 0; row < FUSE_ROWS; ++row) {
-    progress_bar(row, FUSE_ROWS);
     std::uint8_t* out = prog_buffer + ROWS_START + ROW_BYTES * row;
     for (int j = 0; j < FUSE_COLUMNS; ++j) {
       out[2 * j] = fuse_map[row][j];
@@ -34,7 +27,19 @@ void convert_jedec_to_eprom() {
   }
   prog_buffer[PROTECTION_MARK] = 'P';
   prog_buffer[PROTECTION_MARK + 1] = protect ? '2' : '0';
-  status_text("FICHIER JEDEC CONVERTI EN EPROM");
   buffer_kind = BUFFER_EPROM;
   sum_prog_buffer(PROG_BUFFER_SIZE);
+}
+
+void convert_jedec_to_eprom() {
+  if (buffer_kind != BUFFER_MACH) {
+    error_box("LE BUFFER N EST PAD DE TYPE JEDEC");
+    return;
+  }
+  clear_prog_buffer();
+  bool protect = ask_yes_no("Voulez vous une protection du MACH");
+  status_box("TRANSFERT JEDEC VERS EPROM");
+  for (int row = 0; row < FUSE_ROWS; ++row) progress_bar(row, FUSE_ROWS);
+  fuse_map_to_image(protect);
+  status_text("FICHIER JEDEC CONVERTI EN EPROM");
 }

@@ -27,15 +27,18 @@ std::int16_t first_fuse_number(const char* text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
-void report_outside_fuse() {
+void show_outside_fuse(int) {
   // DOS sends the standard error output to the screen, at the cursor.
   platform::write_text("erreur xy jedec");
   if (platform::read_key() == 0) platform::read_key();
 }
 
+jedec_outside_reporter outside_reporter = show_outside_fuse;
+int line_number = 0;
+
 void clear_fuse(int row, int column, std::uint8_t mask) {
   if (row < 0 || row >= FUSE_ROWS || column < 0 || column >= FUSE_COLUMNS) {
-    report_outside_fuse();
+    outside_reporter(line_number);
     return;
   }
   fuse_map[row][column] &= mask;
@@ -123,6 +126,10 @@ std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
 
 }  // namespace
 
+void set_jedec_outside_reporter(jedec_outside_reporter reporter) {
+  outside_reporter = reporter ? reporter : show_outside_fuse;
+}
+
 bool read_jedec_handle(int handle) {
   std::memcpy(map_before, fuse_map, sizeof fuse_map);
   erase_fuse_map();
@@ -130,8 +137,12 @@ bool read_jedec_handle(int handle) {
   source.handle = handle;
   char line[LINE_LIMIT];
   int length;
-  bool cut;
-  while (next_piece(source, line, length, cut)) {
+  bool cut = false;
+  line_number = 0;
+  for (;;) {
+    // The piece after a cut belongs to the same line of the file.
+    if (!cut) ++line_number;
+    if (!next_piece(source, line, length, cut)) break;
     // Files written on DOS end their lines with CR LF.
     if (!cut && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
     if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(std::string_view(line, length));

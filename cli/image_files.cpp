@@ -41,7 +41,9 @@ image_format detect_image_format(std::string_view content) {
       return image_format::SREC;
     break;
   }
-  return image_format::TEXT;
+  // Text with '*'-ended fields is a JEDEC file; any other text may well be
+  // an image of printable bytes.
+  return content.find('*') != std::string_view::npos ? image_format::TEXT : image_format::RAW;
 }
 
 image_format output_image_format(const std::string& path, int& srec_address_bytes) {
@@ -62,7 +64,7 @@ std::optional<std::string> read_image_file_any(const std::string& path, image_da
     case image_format::INTEL_HEX: fault = parse_intel_hex(file.bytes, image); break;
     case image_format::SREC: fault = parse_srecord(file.bytes, image); break;
     case image_format::TEXT:
-      return path + ": a text file that is neither Intel HEX nor S-records (a JEDEC file goes to qx3 mach)";
+      return path + ": a JEDEC file, not an EPROM image (qx3 mach program takes it)";
     case image_format::RAW:
       image = image_data{};
       image.end = file.bytes.size();

@@ -13,9 +13,9 @@
 enum class image_format { RAW, INTEL_HEX, SREC, TEXT };
 
 // HEX when the first line starts with ':', S-records when it starts with
-// 'S' and a digit, each only when the whole file is text; any other text
-// is TEXT (a JEDEC file, a listing), which no EPROM command takes; the
-// rest is raw.
+// 'S' and a digit, each only when the whole file is text; other text with
+// '*'-ended fields is TEXT (a JEDEC file), which no EPROM command takes;
+// the rest is raw.
 image_format detect_image_format(std::string_view content);
 
 // By extension: .hex .ihx .ihex .mcs for HEX; .s19 .s28 .s37 .srec .mot

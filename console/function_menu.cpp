@@ -6,7 +6,7 @@
 #include "buffer/prog_buffer.h"
 #include "console/main_loop.h"
 #include "console/menu_entries.h"
-#include "link/module.h"
+#include "device/run_operation.h"
 #include "screen/screen_kit.h"
 
 namespace {
@@ -124,12 +124,4 @@ void run_selected_entry(main_loop_state& loop) {
       return;
   }
   if (e.refresh_after) refresh_availability();
-}
-
-void run_device_operation(op_result (*operation)()) {
-  // The module gets its whole configuration again before every operation.
-  configure_module();
-  module_activate();
-  operation();
-  module_deactivate();
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "console/main_loop_state.h"
-#include "device/op_result.h"
 
 constexpr std::int16_t MENU_SIZE = 22;
 
@@ -21,4 +20,3 @@ std::int16_t hot_key_entry(int letter);
 void select_hot_key(main_loop_state& loop, int letter);
 void select_entry(main_loop_state& loop, std::int16_t n);
 void run_selected_entry(main_loop_state& loop);
-void run_device_operation(op_result (*operation)());

@@ -9,6 +9,8 @@
 class serial;
 
 constexpr std::uint32_t LINK_TIMEOUT_MS = 5000;
+// What comm_error() reports: a reply that was wrong or did not come.
+constexpr char COMM_ERROR_TEXT[] = "Erreur de communication";
 
 // The one serial object through which the module is reached.
 extern serial* link_port;

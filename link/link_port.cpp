@@ -7,4 +7,4 @@
 
 serial* link_port = nullptr;
 
-void comm_error() { report_error("Erreur de communication"); }
+void comm_error() { report_error(COMM_ERROR_TEXT); }

@@ -15,12 +15,16 @@ void refuse_start(const std::string& message) {
   std::exit(2);
 }
 
-void start_platform() {
+std::optional<std::string> start_platform_or_refusal() {
   use_real_clock();
   platform_settings settings;
   if (auto error = read_platform_settings([](const char* name) { return std::getenv(name); }, settings))
-    refuse_start(*error);
-  if (auto error = apply_platform_settings(settings)) refuse_start(*error);
+    return error;
+  return apply_platform_settings(settings);
+}
+
+void start_platform() {
+  if (auto error = start_platform_or_refusal()) refuse_start(*error);
 }
 
 void take_terminal_or_refuse() {

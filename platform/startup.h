@@ -3,6 +3,7 @@
 // refusal is one line on stderr and exit code 2, before the screen is taken.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -11,6 +12,8 @@ namespace platform {
 
 // The real clock, and the platform settings read and put in force.
 void start_platform();
+// The same, giving the refusal back instead of ending the program.
+std::optional<std::string> start_platform_or_refusal();
 
 // Takes the user's terminal; without one no key could ever be read, so the
 // program is refused instead of running blind.

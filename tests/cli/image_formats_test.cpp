@@ -223,6 +223,7 @@ TEST(image_formats, content_decides_the_input_format) {
       {"empty", "", image_format::RAW},
       {"jedec", "\x02JEDEC file\nQF15552*\nL00000 0101*\n\x03" "0000", image_format::TEXT},
       {"jedec of the writer", "NOTE      BLOCK A*\r\n", image_format::TEXT},
+      {"printable bytes", std::string(8192, 'U'), image_format::RAW},
   };
   for (const row& r : rows) EXPECT_EQ(detect_image_format(r.content), r.format) << r.what;
 }

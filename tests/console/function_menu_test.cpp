@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/function_menu.h"
+#include "device/run_operation.h"
 #include "console_fixture.h"
 #include "platform/keyboard.h"
 

@@ -1,0 +1,14 @@
+// What the device operations report, as qx3 shows it: titles and progress
+// on the progress bar, the end texts and errors kept for the result. An
+// error never waits for a key.
+#pragma once
+
+#include "link/op_sink.h"
+
+class cli_sink final : public op_sink {
+ public:
+  void title(const char* text) override;
+  void progress(std::int32_t done, std::int32_t total, std::int32_t step) override;
+  void status(const char* text) override;
+  void error(const char* text) override;
+};

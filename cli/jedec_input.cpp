@@ -1,0 +1,45 @@
+#include "cli/jedec_input.h"
+
+#include "buffer/buffer_files.h"
+#include "buffer/prog_buffer.h"
+#include "cli/file_bytes.h"
+#include "cli/image_files.h"
+#include "cli/jedec_checks.h"
+
+namespace {
+
+// A MACH 130/131 file is some 20 KiB of fuse lines.
+constexpr std::size_t INPUT_LIMIT = 1024 * 1024;
+
+struct outside_fuses {
+  int count = 0;
+  int first_line = 0;
+};
+outside_fuses outside;
+
+void count_outside_fuse(int line) {
+  if (outside.count++ == 0) outside.first_line = line;
+}
+
+}  // namespace
+
+std::optional<std::string> load_jedec_input(const std::string& path) {
+  const file_read_result file = read_file_bytes(path, INPUT_LIMIT);
+  if (file.error) return path + ": " + *file.error;
+  switch (detect_image_format(file.bytes)) {
+    case image_format::TEXT: break;
+    case image_format::RAW: return path + ": not a JEDEC file (not text)";
+    default: return path + ": an EPROM image, not a JEDEC file";
+  }
+  outside = outside_fuses{};
+  set_jedec_outside_reporter(count_outside_fuse);
+  const bool read = read_jedec_file(path.c_str());
+  set_jedec_outside_reporter(nullptr);
+  if (!read) return path + ": cannot be opened";
+  if (outside.count > 0)
+    return path + ":" + std::to_string(outside.first_line) + ": " + std::to_string(outside.count) +
+           " fuse(s) outside the MACH's fuse map";
+  if (auto mismatch = check_jedec_fields(file.bytes)) return path + ": " + *mismatch;
+  buffer_kind = BUFFER_MACH;
+  return std::nullopt;
+}

@@ -1,0 +1,14 @@
+// What qx3 runs on the module between the activation and the deactivation
+// for each command: the device operations of ORMEKDOS, with the EPROM type
+// asked first so that an image is checked against the chip before anything
+// is written, and a failed verification followed by a read-back of the
+// whole chip for the report.
+#pragma once
+
+#include "cli/arguments.h"
+#include "device/op_result.h"
+
+using module_step = op_result (*)();
+
+// The step of a command that talks to the module.
+module_step step_of(command_kind command);

@@ -1,0 +1,65 @@
+#include "cli/progress_display.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/json_writer.h"
+#include "cli/progress_text.h"
+#include "platform/clock.h"
+
+namespace {
+
+struct progress_state {
+  bool enabled = false;
+  bool line_open = false;   // a bar line waits for its end
+  bool stopped = false;     // the step ended in an error: its bar stays
+  std::uint32_t step_start_ms = 0;
+  std::int32_t total = 0;
+};
+
+progress_state progress;
+
+void end_line() {
+  if (progress.line_open) std::fputc('\n', stderr);
+  progress.line_open = false;
+}
+
+void draw(std::int32_t done, std::int32_t total) {
+  const double elapsed = (platform::millis() - progress.step_start_ms) / 1000.0;
+  const std::string line = progress_line(static_cast<std::size_t>(done), static_cast<std::size_t>(total), elapsed);
+  std::fprintf(stderr, "\r%s", line.c_str());
+  std::fflush(stderr);
+  progress.line_open = true;
+}
+
+}  // namespace
+
+void progress_enable(bool on) { progress = progress_state{on}; }
+
+void progress_title(const char* latin1_title) {
+  if (!progress.enabled) return;
+  progress_complete();
+  end_line();
+  std::fprintf(stderr, "%s\n", latin1_to_utf8(latin1_title).c_str());
+  std::fflush(stderr);
+  progress.step_start_ms = platform::millis();
+  progress.total = 0;
+  progress.stopped = false;
+}
+
+void progress_update(std::int32_t done, std::int32_t total) {
+  if (!progress.enabled || total <= 0) return;
+  progress.total = total;
+  draw(done, total);
+}
+
+void progress_complete() {
+  if (!progress.enabled || !progress.line_open || progress.stopped || progress.total <= 0) return;
+  draw(progress.total, progress.total);
+}
+
+void progress_stop() { progress.stopped = true; }
+
+void progress_end() {
+  if (progress.enabled) end_line();
+}

@@ -1,0 +1,153 @@
+#include "cli/qx3_main.h"
+
+#include <cstdio>
+
+#include "buffer/buffer_files.h"
+#include "buffer/prog_buffer.h"
+#include "cli/cli_sink.h"
+#include "cli/image_files.h"
+#include "cli/jedec_checks.h"
+#include "cli/jedec_input.h"
+#include "cli/module_steps.h"
+#include "cli/progress_display.h"
+#include "cli/qx3_output.h"
+#include "cli/qx3_state.h"
+#include "device/eprom_size.h"
+#include "device/run_operation.h"
+#include "link/link.h"
+#include "link/module.h"
+#include "link/op_sink.h"
+#include "platform/clock.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+qx3_outcome failed(int code, const char* result, std::string message) { return {code, result, std::move(message)}; }
+
+qx3_outcome file_refused(std::string message) { return failed(EXIT_USAGE, "file_error", std::move(message)); }
+
+bool has_device_error(const char* text) {
+  for (const std::string& error : qx3.device_errors)
+    if (error == text) return true;
+  return false;
+}
+
+bool is_mach_command() {
+  switch (qx3.args.command) {
+    case command_kind::MACH_READ:
+    case command_kind::MACH_BLANK:
+    case command_kind::MACH_ERASE:
+    case command_kind::MACH_PROTECT:
+    case command_kind::MACH_PROGRAM:
+    case command_kind::MACH_VERIFY: return true;
+    default: return false;
+  }
+}
+
+// The device said no: an erase that never left the MACH blank, a blank test
+// that failed, or contents that differ.
+qx3_outcome device_refusal() {
+  const bool mach = is_mach_command();
+  if (has_device_error("ECHEC EFFACEMENT MACH"))
+    return failed(EXIT_DEVICE_SAID_NO, "erase_failed", "the MACH is still not blank after three erases");
+  if (qx3.last_status.starts_with("ECHEC TEST VIRGINITE"))
+    return failed(EXIT_DEVICE_SAID_NO, "not_blank",
+                  mach ? "the MACH is not blank" : "the destination EPROM is not blank");
+  if (qx3.args.command == command_kind::COPY)
+    return failed(EXIT_DEVICE_SAID_NO, "mismatch", "the destination EPROM differs from the source after the copy");
+  std::string message = std::string(mach ? "the MACH" : "the destination EPROM") + " differs from " + qx3.args.file;
+  if (qx3.report) message += ": " + report_summary(*qx3.report);
+  return failed(EXIT_DEVICE_SAID_NO, "mismatch", message);
+}
+
+// The files a command reads are read and checked before the module is
+// looked for, so a bad file costs no search.
+std::optional<std::string> read_inputs() {
+  switch (qx3.args.command) {
+    case command_kind::PROGRAM:
+    case command_kind::VERIFY: return read_image_file_any(qx3.args.file, qx3.image);
+    case command_kind::MACH_PROGRAM:
+    case command_kind::MACH_VERIFY:
+    case command_kind::CONVERT: return load_jedec_input(qx3.args.file);
+    default: return std::nullopt;
+  }
+}
+
+qx3_outcome convert() {
+  fuse_map_to_image(qx3.args.protect);
+  qx3.bytes = PROG_BUFFER_SIZE;
+  qx3.checksum = buffer_checksum;
+  if (!write_image_file_as(qx3.args.output, prog_buffer, PROG_BUFFER_SIZE))
+    return file_refused(qx3.args.output + ": cannot be written");
+  return {};
+}
+
+// How the operation ended, from its result and what it reported.
+qx3_outcome judge(op_result r) {
+  if (qx3.refusal) return file_refused(*qx3.refusal);
+  if (qx3.communication_failed || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
+    return failed(EXIT_COMMUNICATION, "communication_error",
+                  "communication error: the module's reply or checksum was wrong");
+  if (r == OP_DEVICE_FAILED) return device_refusal();
+  if (r != OP_DONE) return failed(EXIT_USAGE, "usage_error", "the buffer does not hold what the operation needs");
+  return {};
+}
+
+// The files a command writes, once the module has given their content.
+qx3_outcome write_outputs() {
+  const std::string& path = qx3.args.file;
+  if (qx3.args.command == command_kind::READ && !write_image_file_as(path, prog_buffer, qx3.chip->bytes))
+    return file_refused(path + ": cannot be written");
+  if (qx3.args.command == command_kind::MACH_READ && !write_jedec_file(path.c_str()))
+    return file_refused(path + ": cannot be written");
+  return {};
+}
+
+qx3_outcome run_on_module(qx3_starter start) {
+  if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
+  progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet);
+  qx3.com = find_module();
+  if (qx3.com == 0)
+    return failed(EXIT_NO_MODULE, "no_module",
+                  qx3.args.port ? "no module answers on " + *qx3.args.port : "no module answers on COM1 or COM2");
+  try {
+    qx3.version = query_version();
+    const op_result r = run_device_operation(step_of(qx3.args.command));
+    qx3_outcome outcome = judge(r);
+    if (outcome.exit_code != EXIT_DONE) return outcome;
+  } catch (const link_timeout&) {
+    return failed(EXIT_COMMUNICATION, "communication_error", "communication error: the module stopped answering");
+  }
+  if (qx3.bytes > 0 && is_mach_command()) qx3.checksum = fuse_map_checksum();
+  return write_outputs();
+}
+
+qx3_outcome run_command(qx3_starter start) {
+  if (auto refusal = read_inputs()) return file_refused(*refusal);
+  if (qx3.args.command == command_kind::CONVERT) return convert();
+  return run_on_module(start);
+}
+
+}  // namespace
+
+int qx3_main(int argc, const char* const* argv, qx3_starter start) {
+  reset_qx3_state();
+  static cli_sink sink;
+  set_op_sink(&sink);
+  const platform::micros began = platform::now_us();
+  qx3_outcome outcome;
+  if (auto error = parse_arguments(argc - 1, argv + 1, qx3.args)) {
+    outcome = failed(EXIT_USAGE, "usage_error", *error + " (qx3 --help lists the commands)");
+  } else if (qx3.args.command == command_kind::HELP) {
+    std::fputs(USAGE_TEXT, stdout);
+    return EXIT_DONE;
+  } else {
+    outcome = run_command(start);
+  }
+  qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
+  progress_end();
+  print_outcome(outcome);
+  reset_module_state();
+  set_op_sink(nullptr);
+  return outcome.exit_code;
+}

@@ -1,0 +1,7 @@
+// What qx3 prints at the end: a line (or, for info, a few) on stdout, or the
+// JSON object with --json; the one line of a failure on stderr.
+#pragma once
+
+#include "cli/qx3_state.h"
+
+void print_outcome(const qx3_outcome& outcome);

@@ -1,0 +1,58 @@
+// Everything one run of qx3 knows, in one place: what was asked, where the
+// module answered, what the device operations reported, and how it ended.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "boot/port_wiring.h"
+#include "cli/arguments.h"
+#include "cli/image_data.h"
+#include "cli/verify_report.h"
+
+struct eprom_size;
+
+// How a run ended: the exit code, the JSON result word and the one line
+// for stderr (empty on success).
+struct qx3_outcome {
+  int exit_code = 0;
+  const char* result = "ok";
+  std::string message;
+};
+
+enum exit_code : int {
+  EXIT_DONE = 0,
+  EXIT_DEVICE_SAID_NO = 1,
+  EXIT_USAGE = 2,
+  EXIT_NO_MODULE = 3,
+  EXIT_COMMUNICATION = 4,
+};
+
+struct qx3_state {
+  arguments args;
+  std::array<boot::port_wiring, 2> wired;
+  int com = 0;                          // the port the module answered on
+  std::optional<double> version;
+  const eprom_size* chip = nullptr;     // the EPROM type the module reported
+  image_data image;                     // program, verify: the file's image
+
+  // What the operations reported.
+  bool communication_failed = false;
+  std::vector<std::string> device_errors;  // every other error text
+  std::string last_status;
+
+  // A refusal met inside the operation (an image too large for the chip).
+  std::optional<std::string> refusal;
+  std::optional<verify_report> report;
+  std::optional<std::uint16_t> checksum;
+  std::size_t bytes = 0;
+  double seconds = 0;
+};
+
+extern qx3_state qx3;
+
+// Back to the state before a run (tests run qx3 more than once).
+void reset_qx3_state();

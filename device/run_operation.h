@@ -1,0 +1,8 @@
+// One device operation as the module expects it: the whole configuration,
+// the activation, the operation, the deactivation.
+#pragma once
+
+#include "device/op_result.h"
+
+// A link_timeout leaves the module active, as it leaves the operation.
+op_result run_device_operation(op_result (*operation)());
