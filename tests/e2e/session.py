@@ -33,13 +33,13 @@ def scratch_folder(test, prefix):
 class Session:
     """One program in a pseudo-terminal; the screen as a terminal shows it."""
 
-    def __init__(self, name, env=None, cwd=None, rows=25, columns=80, preexec_fn=None):
+    def __init__(self, name, env=None, cwd=None, rows=25, columns=80, preexec_fn=None, args=()):
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_") or k in ("ORMEK_BIN", "ORMEK_BUILD")}
         full_env.update({"TERM": "xterm", "LANG": "C"})
         full_env.update(env or {})
         self.term = Terminal()
         self.output = bytearray()  # every byte the program wrote
-        self.child = pexpect.spawn(program(name), env=full_env, cwd=cwd, dimensions=(rows, columns),
+        self.child = pexpect.spawn(program(name), list(args), env=full_env, cwd=cwd, dimensions=(rows, columns),
                                    preexec_fn=preexec_fn)
         self.exit_code = None
 
