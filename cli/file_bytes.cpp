@@ -1,10 +1,12 @@
 #include "cli/file_bytes.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
   file_read_result result;
-  const int handle = platform::file_open(path.c_str(), platform::OPEN_READ | platform::OPEN_BINARY);
+  const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_BINARY);
   if (handle < 0) {
     result.error = "cannot be opened";
     return result;
@@ -27,6 +29,44 @@ file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
   return result;
 }
 
+namespace {
+
+const std::string* bytes_to_write = nullptr;
+
+bool write_bytes(int handle) {
+  const std::string& bytes = *bytes_to_write;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (platform::file_write(handle, bytes.data() + done, chunk) != static_cast<long>(chunk)) return false;
+    done += chunk;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_file_with(const std::string& path, bool (*write)(int handle)) {
+  const int handle = platform::file_open_host(
+      path.c_str(), platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_BINARY);
+  if (handle < 0) return false;
+  if (!write(handle)) {
+    platform::file_discard(handle);
+    return false;
+  }
+  return platform::file_close(handle) == 0;
+}
+
 bool write_file_bytes(const std::string& path, const std::string& bytes) {
-  return platform::replace_file(path.c_str(), bytes.data(), bytes.size());
+  bytes_to_write = &bytes;
+  const bool written = write_file_with(path, write_bytes);
+  bytes_to_write = nullptr;
+  return written;
+}
+
+bool read_file_with(const std::string& path, bool (*read)(int handle)) {
+  const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
+  if (handle < 0) return false;
+  const bool done = read(handle);
+  platform::file_close(handle);
+  return done;
 }

@@ -1,4 +1,5 @@
-// Whole files in and out for qx3, through the platform's file services.
+// Whole files in and out for qx3, through the platform's file services:
+// the names are host paths from the command line.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +14,10 @@ struct file_read_result {
 };
 file_read_result read_file_bytes(const std::string& path, std::size_t limit);
 
-// Replaces the file whole; false when it could not be written.
+// Replaces the file whole; false when it could not be written, the old file
+// then left as it was.
 bool write_file_bytes(const std::string& path, const std::string& bytes);
+// The same with what write puts through the handle it is given.
+bool write_file_with(const std::string& path, bool (*write)(int handle));
+// Gives read the open file; false when it cannot be opened or read fails.
+bool read_file_with(const std::string& path, bool (*read)(int handle));

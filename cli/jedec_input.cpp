@@ -33,9 +33,9 @@ std::optional<std::string> load_jedec_input(const std::string& path) {
   }
   outside = outside_fuses{};
   set_jedec_outside_reporter(count_outside_fuse);
-  const bool read = read_jedec_file(path.c_str());
+  const bool read = read_file_with(path, read_jedec_handle);
   set_jedec_outside_reporter(nullptr);
-  if (!read) return path + ": cannot be opened";
+  if (!read) return path + ": cannot be read";
   if (outside.count > 0)
     return path + ":" + std::to_string(outside.first_line) + ": " + std::to_string(outside.count) +
            " fuse(s) outside the MACH's fuse map";

@@ -5,6 +5,7 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "cli/cli_sink.h"
+#include "cli/file_bytes.h"
 #include "cli/image_files.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
@@ -98,7 +99,7 @@ qx3_outcome write_outputs() {
   const std::string& path = qx3.args.file;
   if (qx3.args.command == command_kind::READ && !write_image_file_as(path, prog_buffer, qx3.chip->bytes))
     return file_refused(path + ": cannot be written");
-  if (qx3.args.command == command_kind::MACH_READ && !write_jedec_file(path.c_str()))
+  if (qx3.args.command == command_kind::MACH_READ && !write_file_with(path, write_jedec_handle))
     return file_refused(path + ": cannot be written");
   return {};
 }

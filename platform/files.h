@@ -94,14 +94,3 @@ void map_drive(char letter, const std::string& folder);
 void reset_drives();
 
 }  // namespace platform
-
-namespace platform {
-
-// Writes the whole file at once: the bytes go to a temporary file in the
-// target's folder, synced, then renamed over the target, so that a failure
-// leaves the old file exactly as it was and no temporary behind. A symbolic
-// link is followed, and an existing target keeps its permission bits.
-// False when anything failed.
-bool replace_file(const char* name, const void* data, std::size_t size);
-
-}  // namespace platform

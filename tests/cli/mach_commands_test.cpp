@@ -1,6 +1,7 @@
 // The MACH commands and the conversion of qx3 against the simulated module,
 // and the JEDEC checks its input goes through.
 #include "buffer/buffer_files.h"
+#include "cli/file_bytes.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
 #include "tests/cli/qx3_fixture.h"
@@ -23,8 +24,8 @@ class mach_commands : public qx3_fixture {
     erase_fuse_map();
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
-    EXPECT_TRUE(write_jedec_file((dir / name).c_str()));
-    EXPECT_TRUE(read_jedec_file((dir / name).c_str()));
+    EXPECT_TRUE(write_file_with(dir / name, write_jedec_handle));
+    EXPECT_TRUE(read_file_with(dir / name, read_jedec_handle));
     return dir / name;
   }
 
