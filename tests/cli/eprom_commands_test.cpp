@@ -35,11 +35,11 @@ class eprom_commands : public qx3_fixture {
  protected:
   // A HEX file made by objcopy: bytes at 0x100, blank before and after.
   std::string hex_file(const std::vector<std::uint8_t>& bytes) {
-    write_file(dir / "in.bin", as_text(bytes));
+    write_file(at(dir, "in.bin"), as_text(bytes));
     const std::string command = std::string(OBJCOPY_PATH) + " -I binary -O ihex --change-addresses 0x100 " +
-                                (dir / "in.bin") + " " + (dir / "image.hex");
+                                (at(dir, "in.bin")) + " " + (at(dir, "image.hex"));
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return dir / "image.hex";
+    return at(dir, "image.hex");
   }
 
   static std::vector<std::uint8_t> chip_image(const std::vector<std::uint8_t>& bytes) {
@@ -50,7 +50,7 @@ class eprom_commands : public qx3_fixture {
 };
 
 TEST_F(eprom_commands, program_verify_read_and_blank_on_chips_kept_in_files) {
-  options = "type=2764,pace=fast,source=" + (dir / "source.bin") + ",dest=" + (dir / "dest.bin");
+  options = "type=2764,pace=fast,source=" + (at(dir, "source.bin")) + ",dest=" + (at(dir, "dest.bin"));
   const std::vector<std::uint8_t> bytes = random_bytes(3000, 1);
   const std::vector<std::uint8_t> chip = chip_image(bytes);
   const std::string hex = hex_file(bytes);
@@ -64,7 +64,7 @@ TEST_F(eprom_commands, program_verify_read_and_blank_on_chips_kept_in_files) {
   r = run({"--json", "program", hex});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(dir / "dest.bin"), as_text(chip));
+  EXPECT_EQ(read_file(at(dir, "dest.bin")), as_text(chip));
   for (const std::string field : {"\"command\":\"program\"", "\"com\":1", "\"version\":3.00", "\"eprom\":\"2764\"",
                                   "\"result\":\"ok\"", "\"bytes\":8192", "\"exit_code\":0", "\"duration\":"})
     EXPECT_TRUE(has(r.out, field)) << field << " in " << r.out;
@@ -73,15 +73,15 @@ TEST_F(eprom_commands, program_verify_read_and_blank_on_chips_kept_in_files) {
 
   EXPECT_EQ(run({"verify", hex}).code, 0);
 
-  r = run({"read", "dest", dir / "back.s19"});
+  r = run({"read", "dest", at(dir, "back.s19")});
   ASSERT_EQ(r.code, 0) << r.err;
-  const std::string back = std::string(OBJCOPY_PATH) + " -I srec -O binary " + (dir / "back.s19") + " " + (dir / "back.bin");
+  const std::string back = std::string(OBJCOPY_PATH) + " -I srec -O binary " + (at(dir, "back.s19")) + " " + (at(dir, "back.bin"));
   ASSERT_EQ(std::system(back.c_str()), 0);
-  EXPECT_EQ(read_file(dir / "back.bin"), as_text(chip));
+  EXPECT_EQ(read_file(at(dir, "back.bin")), as_text(chip));
 
-  r = run({"read", "source", dir / "source-copy.bin"});
+  r = run({"read", "source", at(dir, "source-copy.bin")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(dir / "source-copy.bin"), std::string(8192, '\xFF'));
+  EXPECT_EQ(read_file(at(dir, "source-copy.bin")), std::string(8192, '\xFF'));
 
   r = run({"--json", "blank"});
   EXPECT_EQ(r.code, 1);
@@ -144,7 +144,7 @@ TEST_F(eprom_commands, a_failed_verification_reports_the_whole_chip) {
 
 TEST_F(eprom_commands, the_text_report_lists_the_first_ten_differences) {
   const std::vector<std::uint8_t> chip(8192, 0x00);
-  const std::string bin = dir / "zeros.bin";
+  const std::string bin = at(dir, "zeros.bin");
   write_file(bin, as_text(chip));
   prepare = [](sim::module& m) {
     m.destination().assign(8192, 0x00);
@@ -164,8 +164,8 @@ TEST_F(eprom_commands, the_text_report_lists_the_first_ten_differences) {
 }
 
 TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
-  write_file(dir / "big.bin", std::string(8193, '\x55'));
-  write_file(dir / "bad.hex", ":0100000041BE\n:00000001FE\n");
+  write_file(at(dir, "big.bin"), std::string(8193, '\x55'));
+  write_file(at(dir, "bad.hex"), ":0100000041BE\n:00000001FE\n");
   const std::vector<std::uint8_t> bytes = random_bytes(300, 4);
   const std::string hex = hex_file(bytes);
   struct row {
@@ -178,21 +178,21 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
     bool module_used;
   } rows[] = {
       {"no module", "", {"--port", "none", "info"}, 3, "no_module", "qx3: no module answers on none", false},
-      {"silence", "silent_after=400", {"read", "dest", dir / "x.bin"}, 4, "communication_error",
+      {"silence", "silent_after=400", {"read", "dest", at(dir, "x.bin")}, 4, "communication_error",
        "qx3: communication error: the module stopped answering", true},
-      {"wrong sum", "bad_sum=1", {"read", "dest", dir / "x.bin"}, 4, "communication_error",
+      {"wrong sum", "bad_sum=1", {"read", "dest", at(dir, "x.bin")}, 4, "communication_error",
        "qx3: communication error: the module's reply or checksum was wrong", true},
       {"wrong acknowledgement", "bad_ack=second", {"blank"}, 4, "communication_error", "qx3: communication error", true},
       {"unknown type", "type_reply=6", {"program", hex}, 4, "communication_error", "qx3: communication error", true},
       {"unknown command", "", {"frobnicate"}, 2, "usage_error", "qx3: not a command: frobnicate", false},
       {"missing file argument", "", {"read", "dest"}, 2, "usage_error", "qx3: not a command: read dest", false},
       {"unknown option", "", {"--fast", "info"}, 2, "usage_error", "qx3: unknown option --fast", false},
-      {"missing file", "", {"program", dir / "missing.hex"}, 2, "file_error",
-       "qx3: " + (dir / "missing.hex") + ": cannot be opened", false},
-      {"bad checksum", "", {"verify", dir / "bad.hex"}, 2, "file_error", "qx3: " + (dir / "bad.hex") + ":2: bad checksum",
+      {"missing file", "", {"program", at(dir, "missing.hex")}, 2, "file_error",
+       "qx3: " + (at(dir, "missing.hex")) + ": cannot be opened", false},
+      {"bad checksum", "", {"verify", at(dir, "bad.hex")}, 2, "file_error", "qx3: " + (at(dir, "bad.hex")) + ":2: bad checksum",
        false},
-      {"larger than the chip", "", {"program", dir / "big.bin"}, 2, "file_error",
-       "qx3: " + (dir / "big.bin") + ": data up to address 0x2000, beyond the 8192 bytes of a 2764", true},
+      {"larger than the chip", "", {"program", at(dir, "big.bin")}, 2, "file_error",
+       "qx3: " + (at(dir, "big.bin")) + ": data up to address 0x2000, beyond the 8192 bytes of a 2764", true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -211,8 +211,8 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
 }
 
 TEST_F(eprom_commands, an_image_too_large_is_refused_before_anything_is_written) {
-  write_file(dir / "big.bin", std::string(8193, '\x55'));
-  EXPECT_EQ(run({"program", dir / "big.bin"}).code, 2);
+  write_file(at(dir, "big.bin"), std::string(8193, '\x55'));
+  EXPECT_EQ(run({"program", at(dir, "big.bin")}).code, 2);
   for (const std::string& command : log()) {
     EXPECT_NE(command.rfind("Yw", 0), 0u) << command;
     EXPECT_NE(command.rfind("Yo", 0), 0u) << command;

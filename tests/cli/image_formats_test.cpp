@@ -9,12 +9,13 @@
 #include "cli/image_files.h"
 #include "cli/intel_hex.h"
 #include "cli/srecord.h"
-#include "tests/cli/scratch_folder.h"
+#include "tests/cli/qx3_fixture.h"
 #include "tests/support/file_contents.h"
 
 namespace {
 
-using cli_test::scratch_folder;
+using test_support::scratch_folder;
+using cli_test::at;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -33,10 +34,10 @@ void objcopy(const std::string& options, const std::string& in, const std::strin
 // A binary made into the format by objcopy, with its addresses moved.
 std::string made_by_objcopy(const scratch_folder& dir, const std::string& bytes, const std::string& format,
                             unsigned long offset = 0, const std::string& extra = "") {
-  write_file(dir / "in.bin", bytes);
-  objcopy("-I binary -O " + format + " --change-addresses " + std::to_string(offset) + " " + extra, dir / "in.bin",
-          dir / "out.txt");
-  return read_file(dir / "out.txt");
+  write_file(at(dir, "in.bin"), bytes);
+  objcopy("-I binary -O " + format + " --change-addresses " + std::to_string(offset) + " " + extra, at(dir, "in.bin"),
+          at(dir, "out.txt"));
+  return read_file(at(dir, "out.txt"));
 }
 
 std::string expected_image(const std::string& bytes, std::size_t at) {
@@ -47,7 +48,7 @@ std::string expected_image(const std::string& bytes, std::size_t at) {
 std::string image_text(const image_data& image) { return std::string(image.bytes.begin(), image.bytes.end()); }
 
 TEST(image_formats, files_made_by_objcopy_read_back_to_their_bytes) {
-  scratch_folder dir;
+  scratch_folder dir{"qx3-test-"};
   const std::string bytes = random_bytes(300, 1);
   struct row {
     const char* format;
@@ -64,16 +65,16 @@ TEST(image_formats, files_made_by_objcopy_read_back_to_their_bytes) {
     const std::string text = made_by_objcopy(dir, bytes, r.format, r.offset, r.extra);
     SCOPED_TRACE(std::string(r.format) + " " + r.extra + " at " + std::to_string(r.offset));
     EXPECT_EQ(detect_image_format(text), r.detected);
-    write_file(dir / "image", text);
+    write_file(at(dir, "image"), text);
     image_data image;
-    EXPECT_EQ(read_image_file_any(dir / "image", image), std::nullopt);
+    EXPECT_EQ(read_image_file_any(at(dir, "image"), image), std::nullopt);
     EXPECT_EQ(image_text(image), expected_image(bytes, r.offset));
     EXPECT_EQ(image.end, r.offset + bytes.size());
   }
 }
 
 TEST(image_formats, extended_addresses_beyond_the_chip_are_refused_with_its_size) {
-  scratch_folder dir;
+  scratch_folder dir{"qx3-test-"};
   const std::string bytes = random_bytes(64, 2);
   struct row {
     const char* format;
@@ -89,9 +90,9 @@ TEST(image_formats, extended_addresses_beyond_the_chip_are_refused_with_its_size
     SCOPED_TRACE(std::string(r.format) + " at " + std::to_string(r.offset));
     const std::string text = made_by_objcopy(dir, bytes, r.format, r.offset);
     EXPECT_NE(text.find(r.record), std::string::npos);
-    write_file(dir / "image", text);
+    write_file(at(dir, "image"), text);
     image_data image;
-    ASSERT_EQ(read_image_file_any(dir / "image", image), std::nullopt);
+    ASSERT_EQ(read_image_file_any(at(dir, "image"), image), std::nullopt);
     EXPECT_EQ(image.end, r.offset + bytes.size());
     const auto refusal = image_fits(image, 32768, "27256");
     ASSERT_TRUE(refusal);
@@ -108,9 +109,9 @@ TEST(image_formats, extended_records_inside_the_chip_place_data_at_base_plus_off
       ":020000040000FA\n"
       ":02001000AABB89\n"   // 0x0010: AA BB
       ":00000001FF\n";
-  scratch_folder dir;
-  write_file(dir / "x.hex", text);
-  objcopy("-I ihex -O binary", dir / "x.hex", dir / "x.bin");  // objcopy accepts every record
+  scratch_folder dir{"qx3-test-"};
+  write_file(at(dir, "x.hex"), text);
+  objcopy("-I ihex -O binary", at(dir, "x.hex"), at(dir, "x.bin"));  // objcopy accepts every record
   image_data image;
   ASSERT_EQ(parse_intel_hex(text, image), std::nullopt);
   ASSERT_EQ(image.end, 0x102u);
@@ -122,7 +123,7 @@ TEST(image_formats, extended_records_inside_the_chip_place_data_at_base_plus_off
 }
 
 TEST(image_formats, gaps_between_records_are_blank) {
-  scratch_folder dir;
+  scratch_folder dir{"qx3-test-"};
   const std::string low = random_bytes(100, 3), high = random_bytes(50, 4);
   for (const char* format : {"ihex", "srec"}) {
     SCOPED_TRACE(format);
@@ -140,7 +141,7 @@ TEST(image_formats, gaps_between_records_are_blank) {
 }
 
 TEST(image_formats, bad_records_are_refused_with_their_line) {
-  scratch_folder dir;
+  scratch_folder dir{"qx3-test-"};
   const std::string hex = made_by_objcopy(dir, random_bytes(100, 5), "ihex");
   const std::string srec = made_by_objcopy(dir, random_bytes(100, 5), "srec");
   auto with_line = [](std::string text, int line, auto change) {
@@ -189,24 +190,24 @@ TEST(image_formats, bad_records_are_refused_with_their_line) {
 }
 
 TEST(image_formats, files_written_read_back_through_objcopy) {
-  scratch_folder dir;
+  scratch_folder dir{"qx3-test-"};
   const std::string bytes = random_bytes(32768, 6);
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (const char* name : {"chip.hex", "chip.s19", "chip.s28", "chip.s37", "chip.bin"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(write_image_file_as(dir / name, data, bytes.size()));
+    ASSERT_TRUE(write_image_file_as(at(dir, name), data, bytes.size()));
     objcopy(std::string(name).ends_with(".hex") ? "-I ihex -O binary"
             : std::string(name).ends_with(".bin") ? "-I binary -O binary"
                                                   : "-I srec -O binary",
-            dir / name, dir / "back.bin");
-    EXPECT_EQ(read_file(dir / "back.bin"), bytes);
+            at(dir, name), at(dir, "back.bin"));
+    EXPECT_EQ(read_file(at(dir, "back.bin")), bytes);
     image_data image;
-    EXPECT_EQ(read_image_file_any(dir / name, image), std::nullopt);
+    EXPECT_EQ(read_image_file_any(at(dir, name), image), std::nullopt);
     EXPECT_EQ(image_text(image), bytes);
   }
   // The record type follows the extension.
-  EXPECT_EQ(read_file(dir / "chip.s28").substr(read_file(dir / "chip.s28").find('\n') + 1, 2), "S2");
-  EXPECT_EQ(read_file(dir / "chip.s37").substr(read_file(dir / "chip.s37").find('\n') + 1, 2), "S3");
+  EXPECT_EQ(read_file(at(dir, "chip.s28")).substr(read_file(at(dir, "chip.s28")).find('\n') + 1, 2), "S2");
+  EXPECT_EQ(read_file(at(dir, "chip.s37")).substr(read_file(at(dir, "chip.s37")).find('\n') + 1, 2), "S3");
 }
 
 TEST(image_formats, content_decides_the_input_format) {
@@ -229,16 +230,16 @@ TEST(image_formats, content_decides_the_input_format) {
 }
 
 TEST(image_formats, raw_files_larger_than_the_chip_are_refused_with_its_size) {
-  scratch_folder dir;
-  write_file(dir / "big.bin", random_bytes(8193, 7));
+  scratch_folder dir{"qx3-test-"};
+  write_file(at(dir, "big.bin"), random_bytes(8193, 7));
   image_data image;
-  ASSERT_EQ(read_image_file_any(dir / "big.bin", image), std::nullopt);
+  ASSERT_EQ(read_image_file_any(at(dir, "big.bin"), image), std::nullopt);
   EXPECT_EQ(image.end, 8193u);
   const auto refusal = image_fits(image, 8192, "2764");
   ASSERT_TRUE(refusal);
   EXPECT_EQ(*refusal, "data up to address 0x2000, beyond the 8192 bytes of a 2764");
   EXPECT_EQ(image_fits(image, 16384, "27128"), std::nullopt);
-  EXPECT_EQ(read_image_file_any(dir / "missing.bin", image), (dir / "missing.bin") + ": cannot be opened");
+  EXPECT_EQ(read_image_file_any(at(dir, "missing.bin"), image), (at(dir, "missing.bin")) + ": cannot be opened");
 }
 
 }  // namespace

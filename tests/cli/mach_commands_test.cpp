@@ -24,9 +24,9 @@ class mach_commands : public qx3_fixture {
     erase_fuse_map();
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
-    EXPECT_TRUE(write_file_with(dir / name, write_jedec_handle));
-    EXPECT_TRUE(read_file_with(dir / name, read_jedec_handle));
-    return dir / name;
+    EXPECT_TRUE(write_file_with(at(dir, name), write_jedec_handle));
+    EXPECT_TRUE(read_file_with(at(dir, name), read_jedec_handle));
+    return at(dir, name);
   }
 
   static sim::fuse_rows map_rows() {
@@ -38,7 +38,7 @@ class mach_commands : public qx3_fixture {
 };
 
 TEST_F(mach_commands, program_verify_read_blank_erase_and_protect) {
-  options = "type=27256,pace=fast,mach=" + (dir / "mach.fus");
+  options = "type=27256,pace=fast,mach=" + (at(dir, "mach.fus"));
   const std::string jed = jedec_file("design.jed", 1);
   const sim::fuse_rows rows = map_rows();
   const std::uint16_t sum = fuse_map_checksum();
@@ -58,9 +58,9 @@ TEST_F(mach_commands, program_verify_read_blank_erase_and_protect) {
   EXPECT_TRUE(has(r.out, "\"result\":\"mismatch\"")) << r.out;
   EXPECT_EQ(r.err, "qx3: the MACH differs from " + other + "\n");
 
-  r = run({"mach", "read", dir / "back.jed"});
+  r = run({"mach", "read", at(dir, "back.jed")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(dir / "back.jed"), read_file(jed));
+  EXPECT_EQ(read_file(at(dir, "back.jed")), read_file(jed));
 
   r = run({"mach", "blank"});
   EXPECT_EQ(r.code, 1);
@@ -86,17 +86,17 @@ TEST_F(mach_commands, a_mach_that_stays_non_blank_fails_the_erase) {
 TEST_F(mach_commands, convert_needs_no_module) {
   jedec_file("design.jed", 4);
   for (bool protect : {false, true}) {
-    std::vector<std::string> args = {"convert", dir / "design.jed", dir / "image.hex"};
+    std::vector<std::string> args = {"convert", at(dir, "design.jed"), at(dir, "image.hex")};
     if (protect) args.insert(args.begin() + 1, "--protect");
     const run_result r = run(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(module, nullptr);
     std::vector<std::uint8_t> expected = test_support::converted_image(PROG_BUFFER_SIZE);
     if (protect) expected[8835] = '2';
-    const std::string back = std::string(OBJCOPY_PATH) + " -I ihex -O binary " + (dir / "image.hex") + " " +
-                             (dir / "image.bin");
+    const std::string back = std::string(OBJCOPY_PATH) + " -I ihex -O binary " + (at(dir, "image.hex")) + " " +
+                             (at(dir, "image.bin"));
     ASSERT_EQ(std::system(back.c_str()), 0);
-    EXPECT_EQ(read_file(dir / "image.bin"), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(read_file(at(dir, "image.bin")), std::string(expected.begin(), expected.end()));
   }
 }
 
@@ -134,9 +134,9 @@ TEST_F(mach_commands, jedec_input_is_checked_beyond_the_reader) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    write_file(dir / "in.jed", r.file);
+    write_file(at(dir, "in.jed"), r.file);
     buffer_kind = BUFFER_EMPTY;
-    const auto refusal = load_jedec_input(dir / "in.jed");
+    const auto refusal = load_jedec_input(at(dir, "in.jed"));
     if (!r.refusal) {
       EXPECT_EQ(refusal, std::nullopt) << *refusal;
       EXPECT_EQ(buffer_kind, BUFFER_MACH);
@@ -147,8 +147,8 @@ TEST_F(mach_commands, jedec_input_is_checked_beyond_the_reader) {
     }
   }
   // A refused file stops qx3 before it looks for the module.
-  write_file(dir / "in.jed", framed("x*\nC0001*\n"));
-  EXPECT_EQ(run({"mach", "program", dir / "in.jed"}).code, 2);
+  write_file(at(dir, "in.jed"), framed("x*\nC0001*\n"));
+  EXPECT_EQ(run({"mach", "program", at(dir, "in.jed")}).code, 2);
   EXPECT_EQ(module, nullptr);
 }
 

@@ -14,11 +14,15 @@
 #include "platform/serial_line.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
-#include "tests/cli/scratch_folder.h"
-#include "tests/support/link_reset.h"
-#include "tests/support/screen_reset.h"
+#include "tests/support/fresh_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace cli_test {
+
+// A file's path in a scratch folder.
+inline std::string at(const test_support::scratch_folder& dir, const std::string& name) {
+  return (dir.path() / name).string();
+}
 
 struct run_result {
   int code;
@@ -29,9 +33,7 @@ struct run_result {
 class qx3_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::reset_link_and_pc();
-    test_support::reset_screen_and_keys();
-    reset_prog_buffer();
+    test_support::fresh_program();
     options = "type=2764,pace=fast";
     prepare = nullptr;
     module = nullptr;
@@ -72,7 +74,7 @@ class qx3_fixture : public ::testing::Test {
   static inline std::string options;
   static inline std::function<void(sim::module&)> prepare;
   static inline sim::module* module = nullptr;
-  scratch_folder dir;
+  test_support::scratch_folder dir{"qx3-test-"};
 };
 
 }  // namespace cli_test
