@@ -14,13 +14,13 @@
 //
 // Only regular files are opened, never in a way that can block: a FIFO, a
 // device, a socket or a directory fails the open, and so does writing a file
-// this process may not write. A file opened for writing
-// is written to a new file in its folder that replaces it whole at
-// file_close, once every byte is written and synced; until then, and after
-// any failure, the old file is what it was. A symbolic link is written
-// through when the file it points to lies under the same root, and is
-// itself replaced otherwise; nothing is written in a folder outside the
-// root. Text mode translates nothing: code that writes text writes CR LF.
+// this process may not write. A file opened for writing is written to a new
+// file in its folder that replaces it whole at file_close, once every byte is
+// written and synced; until then, and after any failure, the old file is
+// what it was. A symbolic link is written through when the file it points to
+// lies under the same root, and is itself replaced otherwise; nothing is
+// written in a folder outside the root. Text mode translates nothing: code
+// that writes text writes CR LF.
 #pragma once
 
 #include <optional>
