@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "boot/port_report.h"
+#include "platform/machine.h"
 #include "platform/startup.h"
 
 namespace boot {
@@ -24,6 +26,10 @@ std::optional<std::string> start_qx3(const std::optional<std::string>& port, std
 void start_ormekdos() {
   std::array<port_wiring, 2> ports;
   if (auto error = start_qx3(std::nullopt, ports)) platform::refuse_start(*error);
+  // ORMEKDOS ends with code 1 when no module answered on either port.
+  platform::set_exit_report([](int code) {
+    if (code == 1) print_port_reports();
+  });
   platform::take_terminal_or_refuse();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "boot/port_report.h"
 #include "platform/pc/tty_line.h"
 #include "platform/serial_line.h"
 #include "simulator/sim_line.h"
@@ -46,8 +47,9 @@ std::optional<std::string> read_port_settings(const platform::environment_lookup
 
 std::optional<std::string> wire_port(int com, const port_wiring& wiring) {
   std::unique_ptr<platform::serial_line> line;
+  platform::tty_refusal refused = platform::tty_refusal::NONE;
   if (wiring.line == port_wiring::kind::TTY) {
-    line = platform::open_tty_line(wiring.text, com);
+    line = platform::open_tty_line(wiring.text, com, refused);
   } else if (wiring.line == port_wiring::kind::SIM) {
     std::string error;
     line = sim::make_line(wiring.text, error);
@@ -57,6 +59,7 @@ std::optional<std::string> wire_port(int com, const port_wiring& wiring) {
       return platform::setting_refusal(name.c_str(), value.c_str(), error);
     }
   }
+  note_port(com, wiring, refused);
   platform::wire_port(com, std::move(line));
   return std::nullopt;
 }

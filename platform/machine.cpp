@@ -151,9 +151,23 @@ void add_service_hook(service_hook hook) {
   if (std::find(s.hooks.begin(), s.hooks.end(), hook) == s.hooks.end()) s.hooks.push_back(hook);
 }
 
+namespace {
+
+using exit_report_fn = void (*)(int code);
+
+exit_report_fn& exit_report() {
+  static exit_report_fn report = nullptr;
+  return report;
+}
+
+}  // namespace
+
+void set_exit_report(void (*report)(int code)) { exit_report() = report; }
+
 void exit_program(int code) {
   if (code != 0) {
     release_terminal_keeping_text();
+    if (exit_report()) exit_report()(code);
   } else {
     release_terminal();
   }

@@ -41,8 +41,11 @@ void add_service_hook(service_hook hook);
 // events that ran wake it without this call.
 void wake_waiter();
 
-// Leaves the program with the code, restoring the user's terminal first.
+// Leaves the program with the code, restoring the user's terminal first;
+// for a code other than 0 the exit report then runs (ORMEKDOS says on
+// stderr why no module was found).
 [[noreturn]] void exit_program(int code);
+void set_exit_report(void (*report)(int code));
 
 // Tests: back to a machine with no sources, no events, virtual clock at 0
 // (the service hooks stay).

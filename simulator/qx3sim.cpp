@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/tty_line.h"
 #include "simulator/module.h"
 
 namespace {
@@ -108,12 +109,24 @@ struct served_line {
 
 bool open_line(const std::string& tty, served_line& line) {
   if (!tty.empty()) {
+    // Refused for the same reasons, in the same words, as ORMEKDOS's ports.
+    platform::tty_refusal refused = platform::tty_refusal::NONE;
+    int exclusive = 0;
     line.fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line.fd < 0) {
-      std::cerr << "qx3sim: cannot open " << tty << ": " << std::strerror(errno) << "\n";
+      refused = platform::refusal_of_open_error(errno);
+    } else if (!isatty(line.fd)) {
+      refused = platform::tty_refusal::NOT_A_TERMINAL;
+    } else if (ioctl(line.fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+      refused = platform::tty_refusal::IN_USE;
+    }
+    if (refused != platform::tty_refusal::NONE) {
+      std::cerr << "qx3sim: --tty " << tty << " : " << platform::tty_refusal_text(refused) << "\n";
+      if (line.fd >= 0) close(line.fd);
+      line.fd = -1;
       return false;
     }
-    if (isatty(line.fd)) make_raw(line.fd);
+    make_raw(line.fd);
     line.path = tty;
     return true;
   }

@@ -192,12 +192,59 @@ bool is_own_terminal(int fd) {
 
 }  // namespace
 
+tty_refusal refusal_of_open_error(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return tty_refusal::NO_SUCH_DEVICE;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return tty_refusal::PERMISSION_DENIED;
+    case EBUSY:
+      return tty_refusal::IN_USE;
+    default:
+      return tty_refusal::UNUSABLE;
+  }
+}
+
+const char* tty_refusal_text(tty_refusal why) {
+  switch (why) {
+    case tty_refusal::NONE: return "ouvert";
+    case tty_refusal::NO_SUCH_DEVICE: return "p\xC3\xA9riph\xC3\xA9rique inexistant";
+    case tty_refusal::PERMISSION_DENIED:
+      return "acc\xC3\xA8s refus\xC3\xA9 (rejoindre le groupe dialout : sudo usermod -aG dialout $USER, "
+             "puis ouvrir une nouvelle session)";
+    case tty_refusal::IN_USE: return "occup\xC3\xA9 par un autre programme (ouverture exclusive refus\xC3\xA9" "e)";
+    case tty_refusal::NOT_A_TERMINAL: return "pas un terminal";
+    case tty_refusal::OWN_TERMINAL: return "c'est le terminal du programme lui-m\xC3\xAAme";
+    case tty_refusal::UNUSABLE: return "terminal inutilisable (r\xC3\xA9glages refus\xC3\xA9s)";
+  }
+  return "";
+}
+
 // The port number plays no part in how the tty is driven.
-std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/) {
+std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/, tty_refusal& why) {
+  why = tty_refusal::NONE;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    why = refusal_of_open_error(errno);
+    return nullptr;
+  }
   termios tio{};
-  if (is_own_terminal(fd) || tcgetattr(fd, &tio) != 0) {
+  // The exclusive mode keeps others out, but not root: a device already held
+  // that way is left to its holder.
+  int exclusive = 0;
+  if (is_own_terminal(fd)) {
+    why = tty_refusal::OWN_TERMINAL;
+  } else if (tcgetattr(fd, &tio) != 0) {
+    why = errno == ENOTTY || errno == EINVAL ? tty_refusal::NOT_A_TERMINAL : tty_refusal::UNUSABLE;
+  } else if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+    why = tty_refusal::IN_USE;
+  }
+  if (why != tty_refusal::NONE) {
     close(fd);
     return nullptr;
   }
@@ -208,7 +255,9 @@ std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/)
   cfsetispeed(&tio, B9600);
   cfsetospeed(&tio, B9600);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    ioctl(fd, TIOCNXCL);
     close(fd);
+    why = tty_refusal::UNUSABLE;
     return nullptr;
   }
   ask_low_latency(fd);

@@ -9,9 +9,30 @@
 
 namespace platform {
 
+// Why a host device could not serve as a line.
+enum class tty_refusal {
+  NONE,
+  NO_SUCH_DEVICE,
+  PERMISSION_DENIED,
+  IN_USE,          // another program holds it exclusively
+  NOT_A_TERMINAL,
+  OWN_TERMINAL,    // the terminal the program itself runs on
+  UNUSABLE,        // a terminal that refuses the line settings
+};
+
+// The refusal that the errno of a failed open stands for.
+tty_refusal refusal_of_open_error(int error);
+// The reason as the programs tell it on stderr (UTF-8), with what fixes it.
+const char* tty_refusal_text(tty_refusal why);
+
 // Opens the device raw, exclusive and non-blocking for COM port com; nullptr
-// when it cannot be opened or is the program's own terminal (the port then
-// counts as wired to nothing).
-std::unique_ptr<serial_line> open_tty_line(const std::string& path, int com);
+// and the reason when it cannot be opened, is held exclusively by another
+// program or is the program's own terminal (the port then counts as wired
+// to nothing).
+std::unique_ptr<serial_line> open_tty_line(const std::string& path, int com, tty_refusal& why);
+inline std::unique_ptr<serial_line> open_tty_line(const std::string& path, int com) {
+  tty_refusal why;
+  return open_tty_line(path, com, why);
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "boot/port_report.h"
 #include "boot/port_wiring.h"
 #include "platform/pc.h"
 #include "platform/serial_line.h"
@@ -90,6 +91,28 @@ TEST_F(wire_port_test, a_simulator_that_cannot_be_built_is_refused_by_its_settin
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->starts_with("ORMEK_COM2 : valeur refus\xC3\xA9" "e \"sim:source=")) << *error;
   EXPECT_EQ(platform::wired_line(2), nullptr);
+}
+
+TEST(port_report_test, each_port_says_what_it_was_wired_to_and_why_it_gave_nothing) {
+  using platform::tty_refusal;
+  const struct {
+    port_wiring wiring;
+    tty_refusal refused;
+    const char* line;
+  } rows[] = {
+      {{kind::NONE, ""}, tty_refusal::NONE, "COM2 : reli\xC3\xA9 \xC3\xA0 rien (none)"},
+      {{kind::SIM, ""}, tty_refusal::NONE, "COM2 (sim) : ouvert, mais aucune r\xC3\xA9ponse ORMEK SYS"},
+      {{kind::SIM, "silent_after=0"}, tty_refusal::NONE,
+       "COM2 (sim:silent_after=0) : ouvert, mais aucune r\xC3\xA9ponse ORMEK SYS"},
+      {{kind::TTY, "/dev/ttyUSB0"}, tty_refusal::NO_SUCH_DEVICE,
+       "COM2 (/dev/ttyUSB0) : p\xC3\xA9riph\xC3\xA9rique inexistant"},
+      {{kind::TTY, "/dev/ttyS1"}, tty_refusal::PERMISSION_DENIED,
+       "COM2 (/dev/ttyS1) : acc\xC3\xA8s refus\xC3\xA9 (rejoindre le groupe dialout : sudo usermod -aG dialout "
+       "$USER, puis ouvrir une nouvelle session)"},
+      {{kind::TTY, "/dev/tty"}, tty_refusal::OWN_TERMINAL,
+       "COM2 (/dev/tty) : c'est le terminal du programme lui-m\xC3\xAAme"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(port_report(2, r.wiring, r.refused), r.line);
 }
 
 }  // namespace

@@ -33,13 +33,18 @@ def scratch_folder(test, prefix):
 class Session:
     """One program in a pseudo-terminal; the screen as a terminal shows it."""
 
-    def __init__(self, name, env=None, cwd=None, rows=25, columns=80, preexec_fn=None, args=()):
+    def __init__(self, name, env=None, cwd=None, rows=25, columns=80, preexec_fn=None, args=(), stderr=None):
+        """stderr: a file that receives the program's standard error apart
+        from the terminal."""
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_") or k in ("ORMEK_BIN", "ORMEK_BUILD")}
         full_env.update({"TERM": "xterm", "LANG": "C"})
         full_env.update(env or {})
         self.term = Terminal()
         self.output = bytearray()  # every byte the program wrote
-        self.child = pexpect.spawn(program(name), list(args), env=full_env, cwd=cwd, dimensions=(rows, columns),
+        command, argv = program(name), list(args)
+        if stderr:
+            command, argv = "/bin/sh", ["-c", 'f="$1"; shift; exec "$0" "$@" 2>"$f"', program(name), stderr, *args]
+        self.child = pexpect.spawn(command, argv, env=full_env, cwd=cwd, dimensions=(rows, columns),
                                    preexec_fn=preexec_fn)
         self.exit_code = None
 

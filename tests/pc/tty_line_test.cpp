@@ -240,3 +240,35 @@ TEST(tty_line_open, device_that_cannot_be_opened_gives_no_line) {
   EXPECT_EQ(platform::open_tty_line("/dev/nonexistent-tty", 2), nullptr);
   unlink(path);
 }
+
+TEST(tty_line_open, each_refusal_names_its_reason) {
+  char path[] = "/tmp/ormek_not_a_tty_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  pty_pair held;
+  int holder = open(held.slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  pty_pair free;
+  const struct {
+    std::string path;
+    platform::tty_refusal why;
+  } rows[] = {
+      {"/dev/nonexistent-tty", platform::tty_refusal::NO_SUCH_DEVICE},
+      {"/nonexistent-folder/tty", platform::tty_refusal::NO_SUCH_DEVICE},
+      {path, platform::tty_refusal::NOT_A_TERMINAL},
+      {held.slave_path, platform::tty_refusal::IN_USE},
+      {free.slave_path, platform::tty_refusal::NONE},
+  };
+  for (const auto& r : rows) {
+    platform::tty_refusal why = platform::tty_refusal::UNUSABLE;
+    auto line = platform::open_tty_line(r.path, 1, why);
+    EXPECT_EQ(why, r.why) << r.path;
+    EXPECT_EQ(line != nullptr, r.why == platform::tty_refusal::NONE) << r.path;
+  }
+  EXPECT_EQ(platform::refusal_of_open_error(EACCES), platform::tty_refusal::PERMISSION_DENIED);
+  EXPECT_EQ(platform::refusal_of_open_error(EBUSY), platform::tty_refusal::IN_USE);
+  close(holder);
+  unlink(path);
+}

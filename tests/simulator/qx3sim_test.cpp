@@ -150,6 +150,37 @@ TEST(qx3sim_test, serves_a_given_tty_until_interrupted) {
   close(sim.err);
 }
 
+// A --tty it cannot serve is refused with the reason ORMEKDOS gives for its
+// ports.
+TEST(qx3sim_test, a_tty_it_cannot_serve_is_refused_with_its_reason) {
+  int held = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(grantpt(held), 0);
+  ASSERT_EQ(unlockpt(held), 0);
+  const std::string held_path = ptsname(held);
+  int held_far = open(held_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held_far, 0);
+  ASSERT_EQ(ioctl(held_far, TIOCEXCL), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } rows[] = {
+      {"/dev/ormek-no-such-device", "p\xC3\xA9riph\xC3\xA9rique inexistant"},
+      {"/dev/null", "pas un terminal"},
+      {held_path, "occup\xC3\xA9 par un autre programme (ouverture exclusive refus\xC3\xA9" "e)"},
+  };
+  for (const auto& r : rows) {
+    child sim = start_qx3sim({"--tty", r.path});
+    ASSERT_GT(sim.pid, 0);
+    EXPECT_EQ(read_until(sim.err, "\n"), "qx3sim: --tty " + r.path + " : " + r.reason + "\n");
+    EXPECT_EQ(wait_exit(sim.pid), 1) << r.path;
+    close(sim.out);
+    close(sim.err);
+  }
+  close(held_far);
+  close(held);
+}
+
 TEST(qx3sim_test, help_names_every_argument_and_option) {
   child sim = start_qx3sim({"--help"});
   ASSERT_GT(sim.pid, 0);

@@ -1,0 +1,50 @@
+// The lines that say why no module was found.
+#include "boot/port_report.h"
+
+#include <array>
+#include <cstdio>
+
+namespace boot {
+namespace {
+
+struct noted_port {
+  port_wiring wiring;
+  platform::tty_refusal refused = platform::tty_refusal::NONE;
+  bool noted = false;
+};
+
+std::array<noted_port, 2>& noted() {
+  static std::array<noted_port, 2> ports;
+  return ports;
+}
+
+}  // namespace
+
+std::string port_report(int com, const port_wiring& wiring, platform::tty_refusal refused) {
+  std::string line = "COM" + std::to_string(com) + " ";
+  switch (wiring.line) {
+    case port_wiring::kind::NONE:
+      return line + ": reli\xC3\xA9 \xC3\xA0 rien (none)";
+    case port_wiring::kind::SIM:
+      line += "(sim" + (wiring.text.empty() ? std::string() : ":" + wiring.text) + ")";
+      break;
+    case port_wiring::kind::TTY:
+      line += "(" + wiring.text + ")";
+      break;
+  }
+  if (refused != platform::tty_refusal::NONE) return line + " : " + platform::tty_refusal_text(refused);
+  return line + " : ouvert, mais aucune r\xC3\xA9ponse ORMEK SYS";
+}
+
+void note_port(int com, const port_wiring& wiring, platform::tty_refusal refused) {
+  noted()[static_cast<std::size_t>(com - 1)] = {wiring, refused, true};
+}
+
+void print_port_reports() {
+  for (int com = 1; com <= 2; ++com) {
+    const noted_port& port = noted()[static_cast<std::size_t>(com - 1)];
+    if (port.noted) std::fprintf(stderr, "%s\n", port_report(com, port.wiring, port.refused).c_str());
+  }
+}
+
+}  // namespace boot

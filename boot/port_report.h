@@ -1,0 +1,20 @@
+// Why no module was found: what each port was wired to and why it gave
+// nothing, one line each, printed on stderr once the terminal is back.
+#pragma once
+
+#include <string>
+
+#include "boot/port_wiring.h"
+#include "platform/pc/tty_line.h"
+
+namespace boot {
+
+// The line for COM com: its wiring and why it counted as nothing (refused)
+// or did not answer (opened, refused NONE).
+std::string port_report(int com, const port_wiring& wiring, platform::tty_refusal refused);
+
+// What wire_port met on each port, and both lines on stderr.
+void note_port(int com, const port_wiring& wiring, platform::tty_refusal refused);
+void print_port_reports();
+
+}  // namespace boot
