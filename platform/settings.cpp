@@ -36,8 +36,11 @@ std::optional<windows_version> parse_windows_version(const std::string& text) {
   int major = small_number(text, position);
   if (major < 0 || position >= text.size() || text[position] != '.') return std::nullopt;
   ++position;
+  const std::size_t minor_start = position;
   int minor = small_number(text, position);
   if (minor < 0 || position != text.size()) return std::nullopt;
+  // The minor number is hundredths, as Windows writes it: "3.1" is 3.10.
+  if (position - minor_start == 1) minor *= 10;
   return windows_version{major, minor};
 }
 

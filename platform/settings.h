@@ -19,7 +19,7 @@ struct windows_version {
 std::optional<windows_version> windows_setting();
 void set_windows_setting(std::optional<windows_version> version);
 
-// Parses "3.10" as major 3, minor 10; nothing for a malformed text.
+// Parses "3.10" (or "3.1") as major 3, minor 10; nothing for a malformed text.
 std::optional<windows_version> parse_windows_version(const std::string& text);
 
 // The value of a variable, or nullptr when it is unset.

@@ -21,7 +21,7 @@ TEST(settings_test, windows_versions_parse_or_are_refused) {
     bool ok;
     int major, minor;
   } rows[] = {
-      {"3.10", true, 3, 10}, {"4.0", true, 4, 0}, {"3.1", true, 3, 1}, {"10.00", true, 10, 0},
+      {"3.10", true, 3, 10}, {"4.0", true, 4, 0}, {"3.1", true, 3, 10}, {"3.11", true, 3, 11}, {"3.0", true, 3, 0}, {"10.00", true, 10, 0},
       {"", false, 0, 0},     {"3", false, 0, 0},  {"3.", false, 0, 0}, {".10", false, 0, 0},
       {"3.10x", false, 0, 0}, {" 3.10", false, 0, 0}, {"3.100", false, 0, 0}, {"-3.1", false, 0, 0},
       {"3,10", false, 0, 0},
