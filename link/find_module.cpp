@@ -26,7 +26,7 @@ bool module_answers(std::int16_t port_number) {
     std::int16_t byte = -1;
     link_port->get_byte(byte);
     if (byte == -1) {
-      platform::idle();
+      platform::idle_until(t0 + IDENT_WINDOW_MS);
       continue;
     }
     if (byte == static_cast<unsigned char>(*expected) && *++expected == '\0') return true;

@@ -13,6 +13,7 @@ std::uint8_t link_receive() {
     std::int16_t byte = -1;
     link_port->get_byte(byte);
     if (byte != -1) return static_cast<std::uint8_t>(byte);
-    platform::idle();
+    // Until the next byte or the first millisecond past the limit.
+    platform::idle_until(t0 + LINK_TIMEOUT_MS + 1);
   }
 }

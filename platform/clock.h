@@ -19,9 +19,11 @@ micros now_us();
 // terminal) meanwhile.
 void pause_ms(std::uint32_t ms);
 
-// Waits for the next interrupt or host event, at most 1 ms: what a DOS
-// program's polling loop does between two tests, without burning CPU.
-void idle();
+// Waits for the next interrupt, key, host or scheduled event, at most until
+// millis() reaches deadline_ms: what a DOS program's polling loop does
+// between two tests when it halts, without burning CPU. A loop that polls
+// under a time limit passes the time its limit ends.
+void idle_until(std::uint32_t deadline_ms);
 
 // Tests: switch to the virtual clock, reset to time 0.
 void use_virtual_clock();

@@ -20,6 +20,10 @@ namespace {
 // that a port access stays cheap.
 constexpr micros POLL_INTERVAL_US = 100;
 
+// While the program waits, the screen is sent at least this often, even
+// when every wait ends early for a byte.
+constexpr micros FLUSH_INTERVAL_US = 20'000;
+
 struct machine_state {
   std::vector<host_source*> sources;
   std::vector<service_hook> hooks;
@@ -27,6 +31,7 @@ struct machine_state {
   bool woke = false;
   micros last_poll = 0;
   bool polled_once = false;
+  micros last_flush = 0;
 };
 
 machine_state& state() {
@@ -100,10 +105,17 @@ void wait_virtual(micros deadline, bool wake_early) {
   }
 }
 
+void flush_screen() {
+  if (!terminal_taken()) return;
+  flush_terminal();
+  state().last_flush = now_us();
+}
+
 void wait_real(micros deadline, bool wake_early) {
   machine_state& s = state();
   while (now_us() < deadline) {
-    if (terminal_taken()) flush_terminal();
+    // Before sleeping, the user sees the screen as it stands.
+    flush_screen();
     micros now = now_us();
     micros until = deadline;
     if (auto next = next_event_time(); next && *next < until) until = std::max(*next, now);
@@ -129,6 +141,7 @@ void wait_until(micros deadline, bool wake_early) {
   machine_state& s = state();
   s.woke = false;
   service_once(false);
+  if (!clock_is_virtual() && now_us() - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
   if (wake_early && s.woke) return;
   if (clock_is_virtual())
     wait_virtual(deadline, wake_early);

@@ -14,10 +14,11 @@ namespace platform {
 void service();
 
 // Waits until the clock reaches deadline, servicing the machine; returns
-// early, after servicing, when wake_early is set and a host event or an
-// interrupt happened. Real clock: poll() on the host descriptors with a
-// deadline, flushing the terminal first. Virtual clock: jumps from event to
-// event.
+// early, after servicing, when wake_early is set and a host event, a
+// scheduled event or an interrupt happened. Real clock: poll() on the host
+// descriptors until the deadline or the next event, flushing the terminal
+// before each sleep and at least every 20 ms. Virtual clock: jumps from
+// event to event.
 void wait_until(micros deadline, bool wake_early);
 
 // A host file descriptor that the machine watches (terminal input, a serial

@@ -73,6 +73,17 @@ int run_events_until(micros now) {
 
 void run_due_events() { run_events_until(now_us()); }
 
+bool is_scheduled(event_id id) { return state().times.count(id) != 0; }
+
+void wake_alarm::arm(micros t) {
+  if (is_scheduled(id_)) {
+    if (at_ <= t) return;
+    cancel_event(id_);
+  }
+  at_ = t;
+  id_ = schedule_at(t, [] {});
+}
+
 void reset_scheduler() {
   scheduler_state& s = state();
   s.events.clear();

@@ -26,7 +26,26 @@ void run_due_events();
 // the running ones schedule wait for the next call.
 int run_events_until(micros now);
 
+// True while the event waits to run.
+bool is_scheduled(event_id id);
+
 // Tests: drop every pending event.
 void reset_scheduler();
+
+// One pending wake-up at a time, for a source whose next byte is due
+// later: an event that does nothing, so that no wait sleeps past that time.
+class wake_alarm {
+ public:
+  wake_alarm() = default;
+  ~wake_alarm() { cancel_event(id_); }
+  wake_alarm(const wake_alarm&) = delete;
+  wake_alarm& operator=(const wake_alarm&) = delete;
+  // Keeps the earlier of the pending wake-up and t.
+  void arm(micros t);
+
+ private:
+  event_id id_ = 0;
+  micros at_ = 0;
+};
 
 }  // namespace platform

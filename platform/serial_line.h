@@ -7,7 +7,19 @@
 #include <memory>
 #include <optional>
 
+#include "platform/clock.h"
+
 namespace platform {
+
+// A byte the line delivers to the UART.
+struct line_byte {
+  std::uint8_t byte = 0;
+  // When its stop bit was on the wire: what the trace shows.
+  micros time = 0;
+  // The line dropped bytes since the last byte it offered (its host queue
+  // was full): the UART reports an overrun as it takes this one.
+  bool overrun = false;
+};
 
 class serial_line {
  public:
@@ -21,9 +33,15 @@ class serial_line {
   // Called when DTR or RTS change, and once when the line is wired.
   virtual void set_modem_lines(bool dtr, bool rts) = 0;
   virtual bool cts() const = 0;
-  // The next received byte whose time has come, taken off the line.
-  virtual std::optional<std::uint8_t> receive() = 0;
+  // The next received byte whose time has come, taken off the line. A line
+  // whose next byte is due later schedules an event at that time, so that
+  // waits wake for it.
+  virtual std::optional<line_byte> receive() = 0;
 };
+
+// The time one byte takes on a line at the rate: a start bit, 8 data bits
+// and a stop bit.
+constexpr micros byte_time_us(std::uint32_t baud) { return baud == 0 ? 0 : 10'000'000ull / baud; }
 
 // Wires COM1 (1) or COM2 (2) to a line; nullptr wires it to nothing. The
 // BIOS data area word of the port follows (base address or 0).

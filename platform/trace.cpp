@@ -1,9 +1,8 @@
-// The serial trace: one line per byte, written as the UART sees it.
+// The serial trace: one line per byte, stamped with its time on the line.
 #include "platform/trace.h"
 
 #include <cstdio>
 
-#include "platform/clock.h"
 
 namespace platform {
 namespace {
@@ -21,9 +20,8 @@ bool open_trace(const std::string& path) {
   return true;
 }
 
-void trace_byte(int com, trace_direction direction, std::uint8_t byte) {
+void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
   if (!trace_file) return;
-  micros t = now_us();
   const char* way = direction == trace_direction::TO_LINE ? "PC->line" : "line->PC";
   char shown = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
   std::fprintf(trace_file, "%10llu.%03llu COM%d %s %02X %c\n", static_cast<unsigned long long>(t / 1000),

@@ -1,5 +1,6 @@
 // Moving bytes: the receive interrupt fills the ring, get_byte drains it,
 // put_byte sends one byte at a time under CTS flow control.
+#include "platform/machine.h"
 #include "platform/pc.h"
 #include "serial/serial.h"
 #include "serial/uart_ports.h"
@@ -65,6 +66,9 @@ serial& serial::get_byte(std::int16_t& out) {
 }
 
 void serial::flush() {
+  // Every byte that has arrived by now is in the ring first, so that the
+  // flush drops what a PC would have had.
+  platform::service();
   rx_write = 0;
   rx_read = 0;
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/serial_line.h"
 #include "simulator/chip_files.h"
+#include "simulator/line_framing.h"
 #include "simulator/module_state.h"
 
 namespace sim {
@@ -164,15 +166,11 @@ std::unique_ptr<module> module::create(const options& opts, std::string& error) 
   return m;
 }
 
-void module::set_baud(std::uint32_t baud) {
-  if (baud != 0) s_->baud = baud;
-}
-
-std::uint32_t module::baud() const { return s_->baud; }
-
 platform::micros module::byte_time() const {
-  if (s_->opts.pace == pace_mode::FAST) return 0;
-  return 10'000'000ull / s_->baud;
+  // Even at pace=fast a byte takes a microsecond: a 27256 read all due at
+  // one instant would overrun any receiver's ring.
+  if (s_->opts.pace == pace_mode::FAST) return 1;
+  return platform::byte_time_us(MODULE_FORMAT.baud);
 }
 
 namespace {

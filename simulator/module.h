@@ -11,8 +11,10 @@
 //   taken silently.
 // - "J0", "J1", "J2", and 'J' followed by the byte 0 or 2: "OK".
 // - "M0": the EPROM block address back to 0, "OK".
-// - "Xr"/"Yr" word N: N bytes of the source / destination from the block
-//   address (which moves on by N), the sum, "OK".
+// - "Xr" word N, and "Yr" word N other than 256: N bytes of the source /
+//   destination from address 0, the sum, "OK"; the block address stays.
+//   "Yr" word 256: the next 256 destination bytes from the block address
+//   (which moves on by 256), the sum, "OK".
 // - "Yb" word N, blank value: the first N destination bytes against the
 //   value: 'G', or 'B' and five bytes.
 // - "Yo" word N, fill: programs the next N bytes with fill, "OK".
@@ -47,13 +49,13 @@
 //                       converted layout (header, "P") gives row and column
 //                       0xFF, found 0, expected 0, count 0.
 //
-// Timing at pace=line: each byte takes 10 bits at the line rate (default
-// 9600 bit/s) in each direction, so a 27256 read at 9600 bit/s lasts about
-// 34 s. A reply waits for the processing time of its command (the constants
-// below), counted from the arrival of the command's last byte or from the
-// end of the previous command's work, whichever is later; the other
-// commands take none. At pace=fast neither the line nor the processing
-// takes time. The reply_delay_ms fault adds to every reply at both paces.
+// Timing at pace=line: each byte takes 10 bits at 9600 bit/s in each
+// direction, so a 27256 read lasts about 34 s. A reply waits for the
+// processing time of its command (the constants below), counted from the
+// arrival of the command's last byte or from the end of the previous
+// command's work, whichever is later; the other commands take none. At
+// pace=fast a byte takes 1 us on the line and the processing none. The
+// reply_delay_ms fault adds to every reply at both paces.
 //
 // Backing files: an EPROM file holds exactly the chip's bytes. A MACH file
 // holds the 61 rows of 72 fuse bytes, row 0 first, each from column 0 up,
@@ -103,11 +105,9 @@ class module {
   static std::unique_ptr<module> create(const options& opts, std::string& error);
   ~module();
 
-  // The line rate; a byte takes 10 bits. Default 9600.
-  void set_baud(std::uint32_t baud);
-  std::uint32_t baud() const;
-  // The time one byte takes on the line: 10 bits at the rate, 0 at
-  // pace=fast.
+  // The time one byte takes on the line: 10 bits at 9600 bit/s, 1 us at
+  // pace=fast. The module's line is fixed at 9600 bit/s 8N1
+  // (line_framing.h tells what a PC at another setting receives).
   platform::micros byte_time() const;
 
   // A byte from the PC, fully arrived at time (times never go backwards).

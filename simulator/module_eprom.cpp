@@ -8,6 +8,8 @@ namespace sim {
 
 namespace {
 
+constexpr std::uint32_t EPROM_BLOCK_BYTES = 256;
+
 std::uint32_t word_of(const std::vector<std::uint8_t>& command) {
   return (command[2] << 8) | command[3];
 }
@@ -45,14 +47,18 @@ reply eprom_command(module_state& s, const std::vector<std::uint8_t>& command) {
 
   if (op == 'r') {
     const auto& chip = command[0] == 'X' ? s.source : s.dest;
+    // Only a destination block read walks the chip; every other read is of
+    // the chip from its start.
+    const bool next_block = command[0] == 'Y' && count == EPROM_BLOCK_BYTES;
+    const std::uint32_t from = next_block ? s.address : 0;
     unsigned sum = 0;
     r.bytes.reserve(count + 3);
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint8_t b = chip[(s.address + i) & mask];
+      std::uint8_t b = chip[(from + i) & mask];
       r.bytes.push_back(b);
       sum += b;
     }
-    s.address = (s.address + count) & mask;
+    if (next_block) s.address = (s.address + count) & mask;
     s.add_sum(r, sum);
     s.add_ok(r);
   } else if (op == 'b') {

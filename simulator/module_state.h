@@ -28,7 +28,6 @@ struct module_state {
   int erases_in_run = 0;
   std::uint32_t address = 0;  // the EPROM block address
 
-  std::uint32_t baud = 9600;
   std::deque<timed_byte> out;
   platform::micros line_free = 0;   // when the module's transmitter is free
   platform::micros busy_until = 0;  // when the last command's work ends

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,11 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/pc/tty_line.h"
+#include "platform/serial_line.h"
+#include "simulator/line_framing.h"
 #include "simulator/module.h"
 
 namespace {
@@ -80,10 +84,8 @@ bool make_raw(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-std::uint32_t line_rate(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return 0;
-  switch (cfgetospeed(&t)) {
+std::uint32_t rate_of(speed_t speed) {
+  switch (speed) {
     case B1200: return 1200;
     case B2400: return 2400;
     case B4800: return 4800;
@@ -94,6 +96,24 @@ std::uint32_t line_rate(int fd) {
     case B115200: return 115200;
     default: return 0;
   }
+}
+
+// The rate and format the client has set on the line (a pseudo-terminal's
+// settings are shared by both its sides; a real tty keeps the module's own).
+sim::line_format client_format(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return sim::MODULE_FORMAT;
+  static constexpr tcflag_t SIZES[] = {CS5, CS6, CS7, CS8};
+  std::uint8_t lcr = 0;
+  for (std::uint8_t i = 0; i < 4; ++i)
+    if ((t.c_cflag & CSIZE) == SIZES[i]) lcr = i;
+  if (t.c_cflag & CSTOPB) lcr |= 0x04;
+  if (t.c_cflag & PARENB) {
+    lcr |= 0x08;
+    if (!(t.c_cflag & PARODD)) lcr |= 0x10;
+    if (t.c_cflag & CMSPAR) lcr |= 0x20;
+  }
+  return {rate_of(cfgetospeed(&t)), lcr};
 }
 
 // The line the module serves: the fd it reads and writes, the path a client
@@ -168,31 +188,48 @@ platform::micros now_us() {
                                            .count());
 }
 
-// Writes every output byte whose time has come; false when the line is gone.
-bool write_due(sim::module& m, int fd) {
-  std::vector<std::uint8_t> due;
-  platform::micros now = now_us();
-  for (const auto& b : m.output()) {
-    if (b.time > now) break;
-    due.push_back(b.byte);
+// The module's bytes as they leave on the line: at their own time, and
+// never faster than 9600 bit/s, since that is all a line carries (at
+// pace=fast the module's bytes are a microsecond apart).
+struct line_writer {
+  platform::micros wire_free = 0;
+  std::vector<std::uint8_t> unsent;
+
+  // When the module's next byte may leave, if it has one.
+  std::optional<platform::micros> next_time(const sim::module& m) const {
+    if (m.output().empty()) return std::nullopt;
+    return std::max(m.output().front().time, wire_free);
   }
-  std::size_t done = 0;
-  while (done < due.size()) {
-    ssize_t n = write(fd, due.data() + done, due.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) break;
-      return false;
+
+  // Moves every byte whose time has come into unsent, as the client's
+  // receiver takes it, and writes what the line takes of unsent; false when
+  // the line is gone.
+  bool write_due(sim::module& m, int fd, const sim::line_format& client) {
+    const platform::micros now = now_us();
+    for (auto t = next_time(m); t && *t <= now; t = next_time(m)) {
+      wire_free = *t + platform::byte_time_us(sim::MODULE_FORMAT.baud);
+      for (std::uint8_t seen : sim::reframe(m.take_output().byte, sim::MODULE_FORMAT, client))
+        unsent.push_back(seen);
     }
-    done += static_cast<std::size_t>(n);
+    std::size_t done = 0;
+    while (done < unsent.size()) {
+      ssize_t n = write(fd, unsent.data() + done, unsent.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) break;
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(done));
+    return true;
   }
-  for (std::size_t i = 0; i < done; ++i) m.take_output();
-  return true;
-}
+};
 
 int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked) {
   std::size_t logged = 0;
   std::string reported_error;
+  line_writer writer;
   while (!stop_requested) {
     // A byte already due waits for the line to take it (POLLOUT); a later
     // one sets the time-out.
@@ -200,8 +237,10 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
     timespec* timeout = nullptr;
     pollfd polled[2] = {{line.fd, POLLIN, 0}, {line.closes, POLLIN, 0}};
     pollfd& p = polled[0];
-    if (!m.output().empty()) {
-      platform::micros next = m.output().front().time;
+    if (!writer.unsent.empty()) {
+      p.events |= POLLOUT;
+    } else if (auto due = writer.next_time(m)) {
+      platform::micros next = *due;
       platform::micros now = now_us();
       if (next <= now) {
         p.events |= POLLOUT;
@@ -218,8 +257,9 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
       return 1;
     }
     if (polled[1].revents & POLLIN) release_exclusive(line);
-    // The client may have changed the line's speed since the last turn.
-    if (std::uint32_t rate = line_rate(line.fd); rate != 0 && rate != m.baud()) m.set_baud(rate);
+    // The client may have changed the line's rate or format since the last
+    // turn.
+    const sim::line_format client = client_format(line.fd);
     if (p.revents & POLLIN) {
       std::uint8_t buffer[512];
       ssize_t n = read(line.fd, buffer, sizeof buffer);
@@ -228,12 +268,13 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
         return 1;
       }
       platform::micros now = now_us();
-      for (ssize_t i = 0; i < n; ++i) m.receive(buffer[i], now);
+      for (ssize_t i = 0; i < n; ++i)
+        for (std::uint8_t seen : sim::reframe(buffer[i], client, sim::MODULE_FORMAT)) m.receive(seen, now);
     } else if (p.revents & (POLLHUP | POLLERR)) {
       std::cerr << "qx3sim: the line " << line.path << " hung up\n";
       return 1;
     }
-    if (!write_due(m, line.fd)) {
+    if (!writer.write_due(m, line.fd, client)) {
       std::cerr << "qx3sim: cannot write to " << line.path << ": " << std::strerror(errno)
                 << "\n";
       return 1;
@@ -288,6 +329,9 @@ int main(int argc, char** argv) {
   sigaddset(&stops, SIGTERM);
   sigprocmask(SIG_BLOCK, &stops, &unblocked);
 
+  // The module's bytes leave at their microsecond; the kernel's default
+  // timer slack would make each one late by up to 50 us.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::cout << line.path << std::endl;
   int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked);
   close(line.fd);

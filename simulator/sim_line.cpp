@@ -1,13 +1,16 @@
-// The simulated module wired in-process to a UART. Bytes from the PC reach
-// the module once their 10 bits have crossed the line; the module's bytes
-// become receivable at their time. Every arrival is an event of the
-// platform scheduler, so a wait on the virtual clock jumps straight to the
-// next byte.
+// The simulated module wired in-process to a UART. A byte from the PC
+// reaches the module with the time its frame has crossed the line; the
+// module's bytes become receivable at their time, and a wake-up at the next
+// one's time lets a wait on the virtual clock jump straight to it. The
+// module's line is 9600 bit/s 8N1: a PC set otherwise exchanges bytes
+// reframed as a receiver at the other setting would sample them.
 #include "simulator/sim_line.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/scheduler.h"
+#include "simulator/line_framing.h"
 #include "simulator/module.h"
 
 namespace sim {
@@ -18,52 +21,51 @@ class sim_line final : public platform::serial_line {
  public:
   explicit sim_line(std::unique_ptr<module> m) : module_(std::move(m)) {}
 
+  // The module takes the byte at once, stamped with its arrival: it holds
+  // no clock, and its replies carry their own times.
   void send(std::uint8_t byte) override {
-    platform::micros at = std::max(platform::now_us(), tx_free_) + module_->byte_time();
+    platform::micros frame = module_->byte_time();
+    if (module_->settings().pace == pace_mode::LINE)
+      frame = 1'000'000ull * frame_bits(pc_format_) / std::max<std::uint32_t>(pc_format_.baud, 1);
+    platform::micros at = std::max(platform::now_us(), tx_free_) + frame;
     tx_free_ = at;
-    std::weak_ptr<bool> alive = alive_;
-    platform::schedule_at(at, [this, alive, byte, at] {
-      if (alive.expired()) return;
-      module_->receive(byte, at);
-      arm_wake();
-    });
+    for (std::uint8_t taken : reframe(byte, pc_format_, MODULE_FORMAT)) module_->receive(taken, at);
+    arm_wake();
   }
 
-  void set_format(std::uint32_t baud, std::uint8_t) override { module_->set_baud(baud); }
+  void set_format(std::uint32_t baud, std::uint8_t line_control) override {
+    pc_format_ = line_format{baud, line_control};
+  }
   void set_modem_lines(bool, bool) override {}
   bool cts() const override { return true; }
 
-  std::optional<std::uint8_t> receive() override {
-    const auto& out = module_->output();
-    if (out.empty() || out.front().time > platform::now_us()) return std::nullopt;
-    std::uint8_t byte = module_->take_output().byte;
+  std::optional<platform::line_byte> receive() override {
+    const platform::micros now = platform::now_us();
+    while (pending_.empty() && !module_->output().empty() && module_->output().front().time <= now) {
+      timed_byte sent = module_->take_output();
+      for (std::uint8_t taken : reframe(sent.byte, MODULE_FORMAT, pc_format_))
+        pending_.push_back({taken, sent.time, false});
+    }
     arm_wake();
-    return byte;
+    if (pending_.empty()) return std::nullopt;
+    platform::line_byte first = pending_.front();
+    pending_.pop_front();
+    return first;
   }
 
   module* get() { return module_.get(); }
 
  private:
-  // One event at the time of the next output byte, so that waits wake for it.
   void arm_wake() {
-    const auto& out = module_->output();
-    if (out.empty()) return;
-    platform::micros t = out.front().time;
-    if (wake_pending_ && t <= wake_at_) return;
-    wake_pending_ = true;
-    wake_at_ = t;
-    std::weak_ptr<bool> alive = alive_;
-    platform::schedule_at(t, [this, alive, t] {
-      if (alive.expired() || t != wake_at_) return;
-      wake_pending_ = false;
-    });
+    if (!module_->output().empty()) wake_.arm(module_->output().front().time);
   }
 
   std::unique_ptr<module> module_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  line_format pc_format_ = MODULE_FORMAT;
   platform::micros tx_free_ = 0;
-  bool wake_pending_ = false;
-  platform::micros wake_at_ = 0;
+  // Module bytes as the PC's receiver took them, not yet handed over.
+  std::deque<platform::line_byte> pending_;
+  platform::wake_alarm wake_;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace sim {
 
 enum class pace_mode {
   LINE,  // 10 bits a byte at the UART's rate, and the processing times below
-  FAST,  // no line delay and no processing time
+  FAST,  // no processing time, 1 us a byte (qx3sim's line still carries 9600 bit/s)
 };
 
 // Faults for tests. Every one can also be changed at run time through

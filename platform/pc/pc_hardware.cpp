@@ -59,9 +59,17 @@ void deliver_interrupts() {
   }
 }
 
+// Every byte whose time has come enters its UART, each followed by the
+// interrupt that takes it, so that the ring holds what a PC's would by now.
+// A byte already waiting in a register (interrupts were off) goes first; a
+// handler that leaves the byte in the register stops the loop.
 void service_hardware() {
-  for (uart& port : hardware().ports) port.take_received();
   deliver_interrupts();
+  for (bool took = true; took;) {
+    took = false;
+    for (uart& port : hardware().ports) took = port.take_received() || took;
+    if (took) deliver_interrupts();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A serial line on a host tty. The fd is watched by the machine, so bytes
-// are read when poll() reports them and wait here until the UART takes
-// them. A device that goes away (unplugged adapter, closed pseudo-terminal
+// are read when poll() reports them and wait in the receive queue, paced at
+// the line rate, until the UART takes them. A device that goes away (unplugged adapter, closed pseudo-terminal
 // master) leaves a silent line behind: nothing comes, sends are dropped.
 #include "platform/pc/tty_line.h"
 
@@ -14,11 +14,11 @@
 
 #include <array>
 #include <cerrno>
-#include <deque>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/pc/receive_queue.h"
 
 namespace platform {
 namespace {
@@ -54,6 +54,10 @@ constexpr micros CTS_RECHECK_US = 1000;
 // for room means the device is stuck, and the byte is dropped.
 constexpr int SEND_WAIT_MS = 1000;
 
+// At most this much is read per readable report, so that a peer writing
+// without end cannot hold one service; the rest waits for the next one.
+constexpr std::size_t READ_LIMIT = 64 * 1024;
+
 class tty_line final : public serial_line, public host_source {
  public:
   explicit tty_line(int fd) : fd_(fd) {
@@ -82,6 +86,7 @@ class tty_line final : public serial_line, public host_source {
   }
 
   void set_format(std::uint32_t baud, std::uint8_t line_control) override {
+    received_.set_baud(baud);
     termios tio{};
     if (fd_ < 0 || tcgetattr(fd_, &tio) != 0) return;
     static constexpr std::array<tcflag_t, 4> SIZES = {CS5, CS6, CS7, CS8};
@@ -126,21 +131,19 @@ class tty_line final : public serial_line, public host_source {
     return on;
   }
 
-  std::optional<std::uint8_t> receive() override {
-    if (received_.empty()) return std::nullopt;
-    std::uint8_t byte = received_.front();
-    received_.pop_front();
-    return byte;
-  }
+  std::optional<line_byte> receive() override { return received_.take(now_us()); }
 
   int fd() const override { return fd_; }
 
   void on_readable() override {
     std::array<std::uint8_t, 4096> chunk;
-    while (fd_ >= 0) {
+    // The bytes of one report reached the host together: one burst.
+    const micros burst_time = now_us();
+    for (std::size_t total = 0; fd_ >= 0 && total < READ_LIMIT;) {
       ssize_t n = read(fd_, chunk.data(), chunk.size());
       if (n > 0) {
-        received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
+        received_.add_burst(std::span(chunk.data(), static_cast<std::size_t>(n)), burst_time);
+        total += static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -165,7 +168,7 @@ class tty_line final : public serial_line, public host_source {
   bool modem_lines_ = false;
   // When CTS last read off; unset while it reads on.
   mutable std::optional<micros> cts_off_since_;
-  std::deque<std::uint8_t> received_;
+  receive_queue received_;
 };
 
 // Asks the driver to hand over each byte at once (USB adapters otherwise

@@ -2,6 +2,7 @@
 // line.
 #include "platform/pc/uart.h"
 
+#include "platform/clock.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -44,10 +45,14 @@ std::uint8_t uart::read(int offset) {
       return lcr_;
     case UART_MCR:
       return mcr_;
-    case UART_LSR:
+    case UART_LSR: {
       // The transmitter hands every byte to the line at once, so the
-      // holding and shift registers are always empty.
-      return 0x60 | (data_ready_ ? 0x01 : 0x00);
+      // holding and shift registers are always empty. Reading clears the
+      // overrun bit.
+      std::uint8_t status = 0x60 | (data_ready_ ? 0x01 : 0x00) | (overrun_ ? 0x02 : 0x00);
+      overrun_ = false;
+      return status;
+    }
     case UART_MSR:
       return line_ && line_->cts() ? 0x10 : 0x00;
     default:
@@ -64,7 +69,7 @@ void uart::write(int offset, std::uint8_t value) {
         return;
       }
       if (!line_) return;
-      trace_byte(com_, trace_direction::TO_LINE, value);
+      trace_byte(com_, trace_direction::TO_LINE, value, now_us());
       line_->send(value);
       return;
     case UART_IER:
@@ -106,13 +111,15 @@ void uart::report_modem_lines() {
   line_->set_modem_lines(lines & MCR_DTR, lines & MCR_RTS);
 }
 
-void uart::take_received() {
-  if (data_ready_ || !line_) return;
-  std::optional<std::uint8_t> byte = line_->receive();
-  if (!byte) return;
-  received_ = *byte;
+bool uart::take_received() {
+  if (data_ready_ || !line_) return false;
+  std::optional<line_byte> in = line_->receive();
+  if (!in) return false;
+  received_ = in->byte;
   data_ready_ = true;
-  trace_byte(com_, trace_direction::FROM_LINE, *byte);
+  overrun_ = overrun_ || in->overrun;
+  trace_byte(com_, trace_direction::FROM_LINE, in->byte, in->time);
+  return true;
 }
 
 bool uart::interrupt_line() const { return (ier_ & 0x01) && data_ready_ && (mcr_ & MCR_OUT2); }

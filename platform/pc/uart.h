@@ -32,8 +32,9 @@ class uart {
   std::uint8_t read(int offset);
   void write(int offset, std::uint8_t value);
 
-  // Moves the line's next byte into the empty receive register.
-  void take_received();
+  // Moves the line's next due byte into the empty receive register; true
+  // when one came.
+  bool take_received();
   // The interrupt output as OUT2 gates it: a byte waits and its interrupt
   // is enabled.
   bool interrupt_line() const;
@@ -61,6 +62,7 @@ class uart {
   std::uint8_t mcr_ = 0;
   std::uint8_t received_ = 0;
   bool data_ready_ = false;
+  bool overrun_ = false;
   std::uint32_t reported_baud_ = 0;
   std::uint8_t reported_lcr_ = 0;
   std::uint8_t reported_mcr_ = 0;

@@ -111,13 +111,13 @@ class tap_line : public platform::serial_line {
   }
   void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
   bool cts() const override { return inner_->cts(); }
-  std::optional<std::uint8_t> receive() override {
-    std::optional<std::uint8_t> b = inner_->receive();
-    if (b && first_verdict_as && (*b == 'G' || *b == 'B')) {
-      b = *first_verdict_as;
+  std::optional<platform::line_byte> receive() override {
+    std::optional<platform::line_byte> b = inner_->receive();
+    if (b && first_verdict_as && (b->byte == 'G' || b->byte == 'B')) {
+      b->byte = *first_verdict_as;
       first_verdict_as.reset();
     }
-    if (b) received.push_back({*b, platform::millis()});
+    if (b) received.push_back({b->byte, platform::millis()});
     return b;
   }
 

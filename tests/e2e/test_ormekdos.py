@@ -150,14 +150,19 @@ class Discovery(unittest.TestCase):
         self.check_found_on(2)
 
 
+# The pseudo-terminal carries the module's bytes at 9600 bit/s, as a real
+# line would: a 2764 keeps the session's transfers to about a minute.
+CHIP = 8192
+
+
 class WorkingSession(unittest.TestCase):
     def setUp(self):
         self.folder = make_demo_folder(self)
-        self.source = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(32768))
+        self.source = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(CHIP))
         with open(os.path.join(self.folder, "source.bin"), "wb") as f:
             f.write(self.source)
         chips = [f"source={self.folder}/source.bin", f"dest={self.folder}/dest.bin", f"mach={self.folder}/mach.bin"]
-        self.sim = Simulator("pace=fast", *chips)
+        self.sim = Simulator("pace=fast", "type=2764", *chips)
         self.s = Session("ORMEKDOS", env={"ORMEK_COM1": self.sim.path, "ORMEK_COM2": "none"}, cwd=self.folder)
         self.s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
         self.s.key(ESC_ALONE)
@@ -187,7 +192,7 @@ class WorkingSession(unittest.TestCase):
 
         self.run_entry("b", "REUSSITE TEST VIRGINITE EPROM DESTINATION")
         self.run_entry("y", "EPROM DESTINATION VERIFIEE", timeout=60)
-        self.assertEqual(read(os.path.join(self.folder, "dest.bin"))[:32768], demo[:32768].ljust(32768, b"\xff"))
+        self.assertEqual(read(os.path.join(self.folder, "dest.bin")), demo[:CHIP].ljust(CHIP, b"\xff"))
         s.key(KEY_DOWN)  # entry 17, the verification alone
         self.run_entry("", "EPROM DESTINATION VERIFIEE")
 
@@ -196,7 +201,7 @@ class WorkingSession(unittest.TestCase):
         self.run_entry("s", "Nom du fichier Eprom :")
         self.answer("Nom du fichier Eprom", "SAVED.BIN")
         s.wait_for("BUFFER EPROM SAUVEGARDE")
-        self.assertEqual(read(os.path.join(self.folder, "SAVED.BIN")), self.source)
+        self.assertEqual(read(os.path.join(self.folder, "SAVED.BIN")), self.source.ljust(32768, b"\xff"))
 
         self.run_entry("j", "Fichier jedec \u00e0 lire:")
         self.answer("Fichier jedec", "DEMO.JED")
@@ -258,7 +263,8 @@ class SilentModule(unittest.TestCase):
             s.key("x")
             s.key("\r")
             s.wait_for("PROGRESSION DE LA LECTURE EPROM SOURCE 27256")
-            s.wait_for("Erreur de communication", timeout=12)
+            # 5000 bytes at 9600 bit/s, then the 5 s limit.
+            s.wait_for("Erreur de communication", timeout=20)
             s.key(" ")  # dismisses the error frame; the message stays until the next key
             s.wait_for("Erreur de communication")
             s.key("q")  # clears the frame, then selects the last entry

@@ -118,7 +118,7 @@ TEST_F(interrupt_test, line_in_service_waits_for_the_end_of_interrupt) {
 
 TEST_F(interrupt_test, interrupt_wakes_an_idle_wait) {
   ready_port(1).incoming = {7};
-  platform::idle();
+  platform::idle_until(5000);
   EXPECT_EQ(taken.size(), 1u);
   EXPECT_EQ(platform::now_us(), 0u);
 }

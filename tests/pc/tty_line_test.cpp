@@ -41,7 +41,7 @@ class tty_line_test : public pc_test {
     std::string got;
     for (int i = 0; i < 500 && got.size() < count; ++i) {
       platform::wait_until(platform::now_us() + 1000, true);
-      while (auto b = line->receive()) got.push_back(static_cast<char>(*b));
+      while (auto b = line->receive()) got.push_back(static_cast<char>(b->byte));
     }
     return got;
   }

@@ -55,14 +55,18 @@ TEST_F(machine_test, wait_jumps_from_event_to_event_at_their_times) {
   EXPECT_EQ(now_us(), 5000u);
 }
 
-TEST_F(machine_test, idle_stops_at_the_next_event_or_after_one_millisecond) {
-  idle();
-  EXPECT_EQ(now_us(), 1000u);
+TEST_F(machine_test, idle_stops_at_the_next_event_or_at_its_deadline) {
+  idle_until(250);
+  EXPECT_EQ(now_us(), 250'000u);
   bool ran = false;
-  schedule_at(1300, [&] { ran = true; });
-  idle();
+  schedule_at(251'300, [&] { ran = true; });
+  idle_until(4000);
   EXPECT_TRUE(ran);
-  EXPECT_EQ(now_us(), 1300u);
+  EXPECT_EQ(now_us(), 251'300u);
+  // A deadline already passed, or half the clock's range away, ends it at once.
+  idle_until(100);
+  idle_until(static_cast<std::uint32_t>(251 + 0x80000000u));
+  EXPECT_EQ(now_us(), 251'300u);
 }
 
 TEST_F(machine_test, wake_early_returns_after_the_event_that_woke_it) {

@@ -37,7 +37,7 @@ class serial_pty_test : public serial_test {
       std::int16_t b;
       port.get_byte(b);
       if (b < 0)
-        platform::idle();
+        platform::idle_until(start + limit_ms);
       else
         got.push_back(static_cast<char>(b));
     }
@@ -80,22 +80,30 @@ TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
   unlink(path);
 }
 
-TEST_F(serial_pty_test, long_stream_with_the_consumer_draining_loses_nothing) {
+TEST_F(serial_pty_test, long_stream_at_line_pace_with_the_consumer_draining_loses_nothing) {
   serial port(1, 9600, 0, 8, 1);
   ASSERT_EQ(port.status, 0);
-  constexpr std::size_t LENGTH = 4 * RX_RING_SIZE;
+  // Divisor 1, 115200 bit/s: 11520 bytes a second, so that more than a
+  // ring's worth crosses in a few seconds.
+  platform::port_out(0x3FB, 0x83);
+  platform::port_out(0x3F8, 1);
+  platform::port_out(0x3F9, 0);
+  platform::port_out(0x3FB, 0x03);
+  constexpr std::size_t LENGTH = RX_RING_SIZE + 4096;
+  constexpr std::size_t CHUNK = 576;  // 50 ms of line time
   std::string stream(LENGTH, '\0');
   for (std::size_t i = 0; i < LENGTH; ++i) stream[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
 
-  // The far end writes as fast as the pseudo-terminal takes it.
+  // The far end writes at the line's pace, a chunk at a time.
   std::thread far_end([&] {
     for (std::size_t done = 0; done < LENGTH;) {
-      ssize_t n = write(pty.master, stream.data() + done, std::min<std::size_t>(4096, LENGTH - done));
+      ssize_t n = write(pty.master, stream.data() + done, std::min(CHUNK, LENGTH - done));
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  std::string got = take(port, LENGTH, 5000);
+  std::string got = take(port, LENGTH, 10000);
   far_end.join();
   EXPECT_FALSE(serial::rx_overflow);
   ASSERT_EQ(got.size(), LENGTH);

@@ -82,17 +82,31 @@ TEST(sim_protocol_test, configuration_texts_are_taken_silently) {
   EXPECT_EQ(pc.m->full_log(), expected_log);
 }
 
-TEST(sim_protocol_test, block_address_moves_on_and_m0_resets_it) {
+TEST(sim_protocol_test, whole_chip_reads_start_at_zero_and_yr256_takes_the_next_block) {
   pc_side pc;
-  std::copy_n("abcd", 4, pc.m->source().begin());
-  pc.send("M0"s + "Xr\x00\x02"s + "Xr\x00\x02"s + "M0" + "Xr\x00\x01"s);
-  EXPECT_EQ(shown(pc.take_all()),
-            shown("M0OKXr\x00\x02" "ab\xC3OKXr\x00\x02" "cd\xC7OKM0OKXr\x00\x01" "aaOK"s));
+  for (int i = 0; i < 512; ++i) pc.m->destination()[i] = static_cast<std::uint8_t>(i < 256 ? 'a' : 'b');
+  std::copy_n("xyz", 3, pc.m->source().begin());
+  auto reply_of = [&](const std::string& command) {
+    pc.send(command);
+    return shown(pc.take_all().substr(command.size()));
+  };
+  EXPECT_EQ(reply_of("M0"), "OK");
+  // The first "Yr" 256 is block 0, and the block address moves on to 256.
+  EXPECT_EQ(reply_of("Yr\x01\x00"s).substr(0, 3), "aaa");
+  // Neither "Xr" nor a "Yr" of another length follows the block address,
+  // nor moves it.
+  EXPECT_EQ(reply_of("Xr\x00\x02"s), shown("xy\xF1OK"));
+  EXPECT_EQ(reply_of("Yr\x00\x02"s), shown("aa\xC2OK"));
+  EXPECT_EQ(reply_of("Xr\x01\x00"s).substr(0, 3), "xyz");
+  EXPECT_EQ(reply_of("Yr\x01\x00"s).substr(0, 3), "bbb");
+  EXPECT_EQ(reply_of("M0"), "OK");
+  EXPECT_EQ(reply_of("Yr\x01\x00"s).substr(0, 3), "aaa");
 
+  std::fill(pc.m->destination().begin(), pc.m->destination().end(), 0xFF);
   // Filling, writing and copying each take the next bytes too.
   pc.send("M0"s + "Yo\x00\x01\x11"s + "Yw\x00\x01\x22"s + "Yc\x00\x01"s + "M0" + "Yr\x00\x04"s);
   std::string all = pc.take_all();
-  EXPECT_EQ(shown(all.substr(all.size() - 7)), shown("\x11\x22" "c\xFF\x95OK"s));
+  EXPECT_EQ(shown(all.substr(all.size() - 7)), shown("\x11\x22" "z\xFF\xACOK"s));
 }
 
 TEST(sim_protocol_test, mach_read_goes_from_column71_down_and_write_from_column0_up) {

@@ -2,6 +2,8 @@
 // the line in 10 bits each way, and a wait jumps straight to the next byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "platform/scheduler.h"
 #include "simulator/module.h"
@@ -21,7 +23,7 @@ received receive_bytes(platform::serial_line& line, std::size_t count) {
   received r;
   while (r.bytes.size() < count) {
     if (auto b = line.receive()) {
-      r.bytes += static_cast<char>(*b);
+      r.bytes += static_cast<char>(b->byte);
       r.times.push_back(platform::now_us());
       continue;
     }
@@ -57,11 +59,19 @@ TEST_F(sim_line_test, bytes_cross_the_line_at_the_uart_rate) {
   EXPECT_EQ(r.times[1], 3123u);
   EXPECT_EQ(r.times[10], 3123u + 9 * 1041);
 
-  line->set_format(19200, 0x03);
+  // A PC at 4800 bit/s takes twice as long to send; the module reads two
+  // garbled bytes out of the frame and its echoes come back garbled again.
+  line->set_format(4800, 0x03);
+  sim::module* m = sim::module_of(line.get());
+  m->clear_log();
   platform::micros sent = platform::now_us();
-  line->send('Q');
-  r = receive_bytes(*line, 1);
-  EXPECT_EQ(r.times.at(0), sent + 2 * 520);
+  line->send('H');
+  line->send('r');
+  r = receive_bytes(*line, 11);
+  EXPECT_EQ(r.bytes.find("ORMEK"), std::string::npos);
+  ASSERT_FALSE(r.times.empty());
+  EXPECT_GE(r.times[0], sent + 2083 + 1041);
+  EXPECT_EQ(std::count(m->command_log().begin(), m->command_log().end(), "Hr"), 0);
 }
 
 TEST_F(sim_line_test, nothing_is_receivable_before_its_time) {
@@ -71,7 +81,7 @@ TEST_F(sim_line_test, nothing_is_receivable_before_its_time) {
   platform::wait_until(2081, false);
   EXPECT_FALSE(line->receive());
   platform::wait_until(2082, false);
-  EXPECT_EQ(line->receive(), 'Q');
+  EXPECT_EQ(line->receive().value().byte, 'Q');
 }
 
 TEST_F(sim_line_test, full_eprom_read_takes_about34_virtual_seconds) {
@@ -84,13 +94,13 @@ TEST_F(sim_line_test, full_eprom_read_takes_about34_virtual_seconds) {
   EXPECT_LT(platform::now_us(), 34'400'000u);
 }
 
-TEST_F(sim_line_test, fast_pace_has_no_line_delay) {
+TEST_F(sim_line_test, fast_pace_takes_a_microsecond_a_byte) {
   auto line = line_with("pace=fast");
   line->send('Z');
   line->send('i');
   received r = receive_bytes(*line, 4);
   EXPECT_EQ(r.bytes, "ZiOK");
-  EXPECT_EQ(platform::now_us(), 0u);
+  EXPECT_EQ(r.times, (std::vector<platform::micros>{2, 3, 4, 5}));
 }
 
 TEST_F(sim_line_test, module_behind_the_line_and_bad_options) {

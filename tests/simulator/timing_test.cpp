@@ -74,15 +74,14 @@ TEST(sim_timing_test, full_read27256_at9600_takes_about34_seconds) {
   EXPECT_LT(span, 34'300'000u);
 }
 
-TEST(sim_timing_test, line_rate_sets_the_byte_time) {
+TEST(sim_timing_test, module_line_runs_at9600) {
   pc_side pc;
-  pc.m->set_baud(19200);
-  EXPECT_EQ(pc.m->byte_time(), 520u);
+  EXPECT_EQ(pc.m->byte_time(), 1041u);
   pc.m->receive('Q', 100);
-  EXPECT_EQ(pc.m->output().front().time, 620u);
+  EXPECT_EQ(pc.m->output().front().time, 1141u);
 }
 
-TEST(sim_timing_test, fast_pace_takes_no_time) {
+TEST(sim_timing_test, fast_pace_takes_a_microsecond_a_byte_and_no_work) {
   pc_side pc("pace=fast");
   pc.m->receive('Z', 700);
   pc.m->receive('0', 700);
@@ -90,8 +89,10 @@ TEST(sim_timing_test, fast_pace_takes_no_time) {
   pc.m->receive('r', 700);
   pc.m->receive(0x80, 700);
   pc.m->receive(0x00, 700);
-  for (auto t : times_of(*pc.m)) ASSERT_EQ(t, 700u);
-  EXPECT_EQ(pc.m->output().size(), 2u + 2u + 4u + 32768u + 3u);
+  // The erase's 800 ms do not count; every byte follows the one before.
+  auto times = times_of(*pc.m);
+  ASSERT_EQ(times.size(), 2u + 2u + 4u + 32768u + 3u);
+  for (std::size_t i = 0; i < times.size(); ++i) ASSERT_EQ(times[i], 701u + i) << i;
 }
 
 TEST(sim_timing_test, reply_waits_for_the_work_of_the_previous_command) {

@@ -49,11 +49,11 @@ void scripted_line::send(std::uint8_t byte) {
   }
 }
 
-std::optional<std::uint8_t> scripted_line::receive() {
+std::optional<platform::line_byte> scripted_line::receive() {
   if (incoming.empty()) return std::nullopt;
   std::uint8_t byte = incoming.front();
   incoming.pop_front();
-  return byte;
+  return platform::line_byte{byte, platform::now_us(), false};
 }
 
 void scripted_line::queue(const std::string& bytes) {

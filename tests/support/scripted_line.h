@@ -38,7 +38,7 @@ class scripted_line final : public platform::serial_line {
   // Bytes that arrive delay_ms from now, unasked.
   void arrive(const std::string& bytes, std::uint32_t delay_ms);
 
-  // Bytes offered to the UART, one per service of the line.
+  // Bytes offered to the UART, each due at once.
   std::deque<std::uint8_t> incoming;
   // True when every byte that has arrived was taken by the UART.
   bool drained() const { return incoming.empty(); }
@@ -62,7 +62,7 @@ class scripted_line final : public platform::serial_line {
     rts = rts_on;
   }
   bool cts() const override { return clear_to_send; }
-  std::optional<std::uint8_t> receive() override;
+  std::optional<platform::line_byte> receive() override;
 
  private:
   struct rule {

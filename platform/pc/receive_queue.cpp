@@ -1,0 +1,44 @@
+// Pacing and bounding what a host line has read.
+#include "platform/pc/receive_queue.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void receive_queue::set_baud(std::uint32_t baud) {
+  if (baud != 0) baud_ = baud;
+}
+
+// One second of line time, 10 bits a byte.
+std::size_t receive_queue::capacity() const { return std::max<std::size_t>(1, baud_ / 10); }
+
+void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
+  const micros step = byte_time_us(baud_);
+  for (std::uint8_t byte : bytes) {
+    if (queue_.size() >= capacity()) {
+      // The queue is full, so it has a next byte to offer: the UART reports
+      // the loss when it takes that one, within a byte time.
+      queue_.front().overrun = true;
+      continue;
+    }
+    micros at = any_queued_ ? std::max(t, last_time_ + step) : t;
+    queue_.push_back({byte, at, false});
+    last_time_ = at;
+    any_queued_ = true;
+  }
+  if (!queue_.empty()) alarm_.arm(queue_.front().time);
+}
+
+std::optional<line_byte> receive_queue::take(micros now) {
+  if (queue_.empty()) return std::nullopt;
+  if (queue_.front().time > now) {
+    alarm_.arm(queue_.front().time);
+    return std::nullopt;
+  }
+  line_byte first = queue_.front();
+  queue_.pop_front();
+  if (!queue_.empty()) alarm_.arm(queue_.front().time);
+  return first;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The bytes a host line has read and not yet handed to the UART, each with
+// the time its stop bit would have been on a real wire: byte k of a burst
+// read at time t comes at t plus k byte times, after the bytes before it.
+// The queue holds about one second of line time; what a flooding peer sends
+// beyond that is dropped and reported as an overrun, as a real UART
+// overruns.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+
+#include "platform/clock.h"
+#include "platform/scheduler.h"
+#include "platform/serial_line.h"
+
+namespace platform {
+
+class receive_queue {
+ public:
+  // The rate that paces the bytes and sets the bound.
+  void set_baud(std::uint32_t baud);
+
+  // A burst read from the host at time t.
+  void add_burst(std::span<const std::uint8_t> bytes, micros t);
+
+  // The first byte whose time has come; arms a wake-up for the next one.
+  std::optional<line_byte> take(micros now);
+
+  std::size_t size() const { return queue_.size(); }
+  std::size_t capacity() const;
+
+ private:
+  std::deque<line_byte> queue_;
+  std::uint32_t baud_ = 9600;
+  // When the last byte queued was on the wire; the next follows it.
+  micros last_time_ = 0;
+  bool any_queued_ = false;
+  wake_alarm alarm_;
+};
+
+}  // namespace platform
