@@ -118,6 +118,60 @@ TEST(qx3sim_test, answers_hr_to_clients_coming_and_going_until_terminated) {
   close(sim.err);
 }
 
+// Reads what comes within the time.
+std::string read_for(int fd, int ms) {
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return text;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The module's line is 9600 bit/s: a client that sets its side of the
+// pseudo-terminal to another rate gets garbled bytes or nothing. (A
+// pseudo-terminal keeps 8 data bits and no parity whatever it is asked, so
+// only the rate and the stop bits reach the module this way.)
+TEST(qx3sim_test, a_client_at_another_rate_is_not_understood) {
+  child sim = start_qx3sim({});
+  ASSERT_GT(sim.pid, 0);
+  std::string path = read_until(sim.out, "\n");
+  ASSERT_FALSE(path.empty());
+  path.pop_back();
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0) << path;
+  struct row {
+    const char* name;
+    speed_t speed;
+    bool understood;
+  };
+  for (row r : {row{"4800 bit/s", B4800, false}, row{"19200 bit/s", B19200, false},
+                row{"9600 bit/s", B9600, true}}) {
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, r.speed);
+    cfsetospeed(&t, r.speed);
+    tcsetattr(fd, TCSANOW, &t);
+    ASSERT_EQ(write(fd, "Hr", 2), 2);
+    std::string got = read_for(fd, 300);
+    EXPECT_EQ(got == "HrORMEK SYS", r.understood) << r.name << ": " << got.size() << " bytes";
+    if (!r.understood) {
+      EXPECT_EQ(got.find("ORMEK"), std::string::npos) << r.name;
+    }
+  }
+  close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
 TEST(qx3sim_test, refuses_a_bad_option) {
   child sim = start_qx3sim({"pace=slow"});
   ASSERT_GT(sim.pid, 0);
