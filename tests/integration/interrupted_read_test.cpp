@@ -30,9 +30,9 @@ class cutting_line : public platform::serial_line {
   void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
   void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
   bool cts() const override { return inner_->cts(); }
-  std::optional<std::uint8_t> receive() override {
+  std::optional<platform::line_byte> receive() override {
     if (allowed && *allowed == 0) return std::nullopt;
-    std::optional<std::uint8_t> b = inner_->receive();
+    std::optional<platform::line_byte> b = inner_->receive();
     if (b && allowed) --*allowed;
     return b;
   }
