@@ -48,8 +48,8 @@ class counting_line : public platform::serial_line {
   void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
   void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
   bool cts() const override { return inner_->cts(); }
-  std::optional<std::uint8_t> receive() override {
-    std::optional<std::uint8_t> b = inner_->receive();
+  std::optional<platform::line_byte> receive() override {
+    std::optional<platform::line_byte> b = inner_->receive();
     if (b) ++received;
     return b;
   }
