@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 SOAK_OPERATIONS ?= 10000
-FUZZ_SECONDS ?= 120
+FUZZ_RUNS ?= 10000000
+FUZZ_TARGETS = fuzz_jedec_reader fuzz_key_decoder fuzz_settings fuzz_sim_options
 
 .PHONY: build run test bench soak fuzz package clean
 
@@ -41,13 +42,21 @@ soak: build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS) --target test_soak
 	SOAK_OPERATIONS=$(SOAK_OPERATIONS) build-asan/tests/test_soak
 
-# The JEDEC reader under libFuzzer (clang, AddressSanitizer).
+# Every fuzz target under libFuzzer (clang, ASan + UBSan), FUZZ_RUNS
+# executions each from its seeds in tests/fuzz/seeds/; the corpus grows in
+# build-fuzz/corpus/. Installs clang first when it is missing.
 fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	.ci/install-deps clang libclang-rt-dev
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DORMEK_SANITIZE=ON -DORMEK_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_jedec_reader
-	mkdir -p build-fuzz/corpus
-	build-fuzz/bin/fuzz_jedec_reader -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/jedec_corpus
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "== $$t"; \
+	  build-fuzz/bin/$$t -runs=$(FUZZ_RUNS) -print_final_stats=1 build-fuzz/corpus/$$t tests/fuzz/seeds/$$t \
+	    > build-fuzz/$$t.log 2>&1 || { tail -30 build-fuzz/$$t.log; exit 1; }; \
+	  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' build-fuzz/$$t.log; \
+	done
 
 # The installable package: the files of the package that this project
 # makes, and INSTALL to install them from there.
