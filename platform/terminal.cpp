@@ -33,10 +33,12 @@ constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // The alternate screen is cleared before it is left: some terminals (tmux
 // after a resize) would otherwise show its last rows on the normal screen.
 constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
-// Ways out by signal. The first three end the program; the others are
-// crashes, after which the signal's own action (core dump) still follows.
+// Ways out by signal. The first three end the program; from FIRST_CRASH on
+// they are crashes, after which the signal's own action (a core dump, a
+// sanitizer's report) still follows.
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t SIGNAL_COUNT = std::size(SIGNALS);
+constexpr std::size_t FIRST_CRASH = 3;
 
 // Written by the signal handlers, so plain globals of async-safe types.
 volatile sig_atomic_t taken = 0;
@@ -83,14 +85,16 @@ void on_fatal_signal(int number, siginfo_t* info, void*) {
     taken = 0;
     restore_tty();
   }
-  // The handler the signal had before the terminal was taken (a
-  // sanitizer's report) is put back and gets the signal; otherwise its
-  // default action ends the program.
+  // A crash goes on to the handler it had before the terminal was taken
+  // (a sanitizer's); otherwise the default action ends the program.
   for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
     if (SIGNALS[i] != number) continue;
     struct sigaction next = old_actions[i];
     bool handled = (next.sa_flags & SA_SIGINFO) != 0 || (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN);
-    if (!handled) next.sa_handler = SIG_DFL;
+    if (i < FIRST_CRASH || !handled) {
+      next = {};
+      next.sa_handler = SIG_DFL;
+    }
     sigaction(number, &next, nullptr);
   }
   errno = saved_errno;
