@@ -6,13 +6,18 @@ SOAK_OPERATIONS ?= 10000
 FUZZ_RUNS ?= 10000000
 FUZZ_TARGETS = fuzz_jedec_reader fuzz_key_decoder fuzz_settings fuzz_sim_options
 
-.PHONY: build run test bench soak fuzz package clean
+.PHONY: deps build run test bench soak fuzz package install uninstall clean
 
-build:
+# What the build and the tests need: installed when missing (as root), or
+# the one apt-get line to run is printed and make stops.
+deps:
+	@bash .ci/install-deps
+
+build: deps
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
 
-build-asan/CMakeCache.txt:
+build-asan/CMakeCache.txt: | deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORMEK_SANITIZE=ON >/dev/null
 
 # ORMEKDOS in this terminal, on the simulated module (line pace), in
@@ -65,6 +70,28 @@ package: build
 	mkdir -p build/package
 	cp build/bin/ORMEKDOS build/package/ORMEKDOS.EXE
 	cp build/ORMEKDOS.HLP build/DEMO.BIN build/DEMO.JED build/bin/INSTALL build/package/
+
+# The programs, their man pages and the data files (help, demo files) under
+# PREFIX, staged under DESTDIR when it is set; uninstall removes exactly those.
+PREFIX ?= /usr/local
+BUILD ?= build
+PROGRAMS = ORMEKDOS INSTALL qx3sim
+DATA_FILES = ORMEKDOS.HLP DEMO.BIN DEMO.JED
+MAN_PAGES = ORMEKDOS.1 INSTALL.1 qx3sim.1
+bindir = $(DESTDIR)$(PREFIX)/bin
+datadir = $(DESTDIR)$(PREFIX)/share/ormek
+man1dir = $(DESTDIR)$(PREFIX)/share/man/man1
+
+install: build
+	install -d $(bindir) $(datadir) $(man1dir)
+	install -m 755 $(addprefix $(BUILD)/bin/,$(PROGRAMS)) $(bindir)
+	install -m 644 $(addprefix $(BUILD)/,$(DATA_FILES)) $(datadir)
+	install -m 644 $(addprefix data/man/,$(MAN_PAGES)) $(man1dir)
+
+uninstall:
+	rm -f $(addprefix $(bindir)/,$(PROGRAMS)) $(addprefix $(datadir)/,$(DATA_FILES)) \
+	  $(addprefix $(man1dir)/,$(MAN_PAGES))
+	if [ -d $(datadir) ]; then rmdir $(datadir); fi
 
 clean:
 	rm -rf build build-asan build-fuzz
