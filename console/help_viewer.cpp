@@ -2,10 +2,12 @@
 #include "console/help_viewer.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/share_folder.h"
 
 namespace {
 
@@ -42,8 +44,15 @@ void show_help() {
   platform::set_attribute(ATTR_HELP);
   platform::clear_window();
 
-  // Read only: a help file installed read-only is still shown.
-  const int handle = platform::file_open("ORMEKDOS.HLP", platform::OPEN_READ | platform::OPEN_BINARY);
+  // Read only: a help file installed read-only is still shown. The current
+  // folder's help first, then the installed one, so that an installed
+  // program shows its help wherever it is started.
+  const unsigned mode = platform::OPEN_READ | platform::OPEN_BINARY;
+  int handle = platform::file_open("ORMEKDOS.HLP", mode);
+  if (handle < 0) {
+    const std::string installed = platform::installed_data_file("ORMEKDOS.HLP");
+    if (!installed.empty()) handle = platform::file_open_host(installed.c_str(), mode);
+  }
   if (handle < 0) return;
 
   const long length = platform::file_length(handle);
