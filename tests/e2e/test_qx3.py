@@ -66,6 +66,26 @@ class Pipes(unittest.TestCase):
         code, out, err = run_qx3("--port", self.sim.path, "blank")
         self.assertEqual((code, out, err), (1, "", "qx3: the destination EPROM is not blank\n"))
 
+    def test_copy_and_the_mach_commands(self):
+        demo = os.path.join(os.environ.get("ORMEK_BUILD", os.path.join(program("qx3"), "../..")), "DEMO.JED")
+        code, out, err = run_qx3("--port", self.sim.path, "copy")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(read(self.dest), b"\xff" * 8192)
+
+        code, out, err = run_qx3("--port", self.sim.path, "--json", "mach", "program", demo)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)["result"], "ok")
+        self.assertEqual(run_qx3("--port", self.sim.path, "--quiet", "mach", "verify", demo), (0, "", ""))
+        back = os.path.join(self.dir, "back.jed")
+        code, out, err = run_qx3("--port", self.sim.path, "mach", "read", back)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(read(back), read(demo))  # both from ORMEKDOS's writer
+        code, out, err = run_qx3("--port", self.sim.path, "mach", "blank")
+        self.assertEqual((code, err), (1, "qx3: the MACH is not blank\n"))
+        self.assertEqual(run_qx3("--port", self.sim.path, "--quiet", "mach", "erase")[0], 0)
+        self.assertEqual(run_qx3("--port", self.sim.path, "--quiet", "mach", "protect"), (0, "", ""))
+        self.assertIn("Zp1", self.sim.commands())
+
     def test_no_module(self):
         code, out, err = run_qx3("--port", "none", "--json", "info")
         self.assertEqual(code, 3)
