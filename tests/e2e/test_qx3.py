@@ -20,9 +20,10 @@ def read(path):
         return f.read()
 
 
-def run_qx3(*args, cwd=None):
+def run_qx3(*args, cwd=None, settings=None):
     """qx3 with no terminal at all: stdin empty, stdout and stderr pipes."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
+    env.update(settings or {})
     done = subprocess.run([program("qx3"), *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=cwd, env=env,
                           timeout=120)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
@@ -85,6 +86,15 @@ class Pipes(unittest.TestCase):
         self.assertEqual(run_qx3("--port", self.sim.path, "--quiet", "mach", "erase")[0], 0)
         self.assertEqual(run_qx3("--port", self.sim.path, "--quiet", "mach", "protect"), (0, "", ""))
         self.assertIn("Zp1", self.sim.commands())
+
+    def test_without_port_the_settings_wire_com1_and_com2(self):
+        trace = os.path.join(self.dir, "trace.txt")
+        code, out, err = run_qx3("--json", "info",
+                                 settings={"ORMEK_COM1": "none", "ORMEK_COM2": self.sim.path, "ORMEK_TRACE": trace})
+        self.assertEqual(code, 0, err)
+        result = json.loads(out)
+        self.assertEqual((result["com"], result["port"], result["eprom"]), (2, self.sim.path, "2764"))
+        self.assertIn("COM2 PC->line 48 H", read(trace).decode())
 
     def test_no_module(self):
         code, out, err = run_qx3("--port", "none", "--json", "info")
