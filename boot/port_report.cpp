@@ -40,6 +40,17 @@ void note_port(int com, const port_wiring& wiring, platform::tty_refusal refused
   noted()[static_cast<std::size_t>(com - 1)] = {wiring, refused, true};
 }
 
+std::string port_reports_line() {
+  std::string line;
+  for (int com = 1; com <= 2; ++com) {
+    const noted_port& port = noted()[static_cast<std::size_t>(com - 1)];
+    if (!port.noted) continue;
+    if (!line.empty()) line += "; ";
+    line += port_report(com, port.wiring, port.refused);
+  }
+  return line;
+}
+
 void print_port_reports() {
   for (int com = 1; com <= 2; ++com) {
     const noted_port& port = noted()[static_cast<std::size_t>(com - 1)];

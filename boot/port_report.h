@@ -16,5 +16,8 @@ std::string port_report(int com, const port_wiring& wiring, platform::tty_refusa
 // What wire_port met on each port, and both lines on stderr.
 void note_port(int com, const port_wiring& wiring, platform::tty_refusal refused);
 void print_port_reports();
+// The same lines joined by "; ", for a program that fails in one line;
+// empty when no port was noted.
+std::string port_reports_line();
 
 }  // namespace boot

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "boot/port_report.h"
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "cli/cli_sink.h"
@@ -108,9 +109,14 @@ qx3_outcome run_on_module(qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
   progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet);
   qx3.com = find_module();
-  if (qx3.com == 0)
+  if (qx3.com == 0) {
+    // What each port was wired to and why it gave nothing, when the ports
+    // were wired from the settings.
+    const std::string why = boot::port_reports_line();
+    if (!why.empty()) return failed(EXIT_NO_MODULE, "no_module", "no module found: " + why);
     return failed(EXIT_NO_MODULE, "no_module",
                   qx3.args.port ? "no module answers on " + *qx3.args.port : "no module answers on COM1 or COM2");
+  }
   try {
     qx3.version = query_version();
     const op_result r = run_device_operation(step_of(qx3.args.command));
