@@ -21,8 +21,8 @@ std::optional<std::string> parse_port_wiring(const char* name, const char* value
   }
   if (text == "sim" || text.starts_with("sim:")) {
     std::string options(text == "sim" ? std::string_view() : text.substr(4));
-    std::string error;
-    if (!sim::parse_options(options, error)) return platform::setting_refusal(name, value, error);
+    sim::options parsed;
+    if (auto error = sim::parse_options(options, parsed)) return platform::setting_refusal(name, value, *error);
     out = {port_wiring::kind::SIM, options};
     return std::nullopt;
   }

@@ -115,33 +115,36 @@ std::vector<std::uint8_t> mach_bytes(const fuse_rows& fuses, bool protect) {
 
 }  // namespace
 
-bool load_eprom(const std::string& path, const char* label, std::vector<std::uint8_t>& chip,
-                std::string& error) {
-  if (path.empty()) return true;
+std::optional<std::string> load_eprom(const std::string& path, const char* label, std::vector<std::uint8_t>& chip) {
+  if (path.empty()) return std::nullopt;
   std::vector<std::uint8_t> bytes;
-  if (!load_file(path, label, chip, bytes, error)) return false;
+  std::string error;
+  if (!load_file(path, label, chip, bytes, error)) return error;
   chip = std::move(bytes);
-  return true;
+  return std::nullopt;
 }
 
-bool store_eprom(const std::string& path, const std::vector<std::uint8_t>& chip,
-                 std::string& error) {
-  return path.empty() || write_file(path, chip, error);
+std::optional<std::string> store_eprom(const std::string& path, const std::vector<std::uint8_t>& chip) {
+  std::string error;
+  if (path.empty() || write_file(path, chip, error)) return std::nullopt;
+  return error;
 }
 
-bool load_mach(const std::string& path, fuse_rows& fuses, bool& protect, std::string& error) {
-  if (path.empty()) return true;
+std::optional<std::string> load_mach(const std::string& path, fuse_rows& fuses, bool& protect) {
+  if (path.empty()) return std::nullopt;
   std::vector<std::uint8_t> bytes;
-  if (!load_file(path, "mach", mach_bytes(fuses, protect), bytes, error)) return false;
+  std::string error;
+  if (!load_file(path, "mach", mach_bytes(fuses, protect), bytes, error)) return error;
   for (int r = 0; r < MACH_ROWS; ++r)
     for (int c = 0; c < MACH_COLUMNS; ++c) fuses[r][c] = bytes[r * MACH_COLUMNS + c];
   protect = bytes.back() != 0;
-  return true;
+  return std::nullopt;
 }
 
-bool store_mach(const std::string& path, const fuse_rows& fuses, bool protect,
-                std::string& error) {
-  return path.empty() || write_file(path, mach_bytes(fuses, protect), error);
+std::optional<std::string> store_mach(const std::string& path, const fuse_rows& fuses, bool protect) {
+  std::string error;
+  if (path.empty() || write_file(path, mach_bytes(fuses, protect), error)) return std::nullopt;
+  return error;
 }
 
 }  // namespace sim

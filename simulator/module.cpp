@@ -137,13 +137,11 @@ void module_state::add_sum(reply& r, unsigned sum) const {
 }
 
 void module_state::store_dest() {
-  std::string error;
-  if (!store_eprom(opts.dest, dest, error)) store_error = error;
+  if (auto error = store_eprom(opts.dest, dest)) store_error = *error;
 }
 
 void module_state::store_mach() {
-  std::string error;
-  if (!sim::store_mach(opts.mach, fuses, protect, error)) store_error = error;
+  if (auto error = sim::store_mach(opts.mach, fuses, protect)) store_error = *error;
 }
 
 module::module(const options& opts) : s_(std::make_unique<module_state>()) {
@@ -159,10 +157,13 @@ module::~module() = default;
 std::unique_ptr<module> module::create(const options& opts, std::string& error) {
   std::unique_ptr<module> m(new module(opts));
   module_state& s = *m->s_;
-  if (!load_eprom(opts.source, "source", s.source, error) ||
-      !load_eprom(opts.dest, "dest", s.dest, error) ||
-      !load_mach(opts.mach, s.fuses, s.protect, error))
+  std::optional<std::string> refused = load_eprom(opts.source, "source", s.source);
+  if (!refused) refused = load_eprom(opts.dest, "dest", s.dest);
+  if (!refused) refused = load_mach(opts.mach, s.fuses, s.protect);
+  if (refused) {
+    error = *refused;
     return nullptr;
+  }
   return m;
 }
 
@@ -257,12 +258,11 @@ bool module::mach_protected() const { return s_->protect; }
 void module::set_mach_protected(bool on) { s_->protect = on; }
 
 bool module::store_chips() {
-  std::string error;
-  bool ok = store_eprom(s_->opts.source, s_->source, error) &&
-            store_eprom(s_->opts.dest, s_->dest, error) &&
-            sim::store_mach(s_->opts.mach, s_->fuses, s_->protect, error);
-  if (!ok) s_->store_error = error;
-  return ok;
+  std::optional<std::string> error = store_eprom(s_->opts.source, s_->source);
+  if (!error) error = store_eprom(s_->opts.dest, s_->dest);
+  if (!error) error = sim::store_mach(s_->opts.mach, s_->fuses, s_->protect);
+  if (error) s_->store_error = *error;
+  return !error;
 }
 
 const std::string& module::store_error() const { return s_->store_error; }

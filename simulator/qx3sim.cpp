@@ -63,10 +63,11 @@ int parse_arguments(int argc, char** argv, arguments& args) {
       (arg == "--tty" ? args.tty : args.log) = argv[++i];
       continue;
     }
-    std::string error;
+    std::optional<std::string> error;
     if (arg.rfind("--", 0) == 0) error = "argument inconnu";
-    if (!error.empty() || !sim::apply_option(args.opts, arg, error)) {
-      std::cerr << "qx3sim : valeur refus\xC3\xA9" "e \"" << arg << "\" (" << error
+    if (!error) error = sim::apply_option(args.opts, arg);
+    if (error) {
+      std::cerr << "qx3sim : valeur refus\xC3\xA9" "e \"" << arg << "\" (" << *error
                 << ")\n(qx3sim --help liste les options)\n";
       return 2;
     }

@@ -72,9 +72,12 @@ class sim_line final : public platform::serial_line {
 
 std::unique_ptr<platform::serial_line> make_line(std::string_view options_text,
                                                  std::string& error) {
-  auto opts = parse_options(options_text, error);
-  if (!opts) return nullptr;
-  auto m = module::create(*opts, error);
+  options opts;
+  if (auto refused = parse_options(options_text, opts)) {
+    error = *refused;
+    return nullptr;
+  }
+  auto m = module::create(opts, error);
   if (!m) return nullptr;
   return std::make_unique<sim_line>(std::move(m));
 }

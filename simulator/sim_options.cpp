@@ -77,17 +77,15 @@ bool parse_byte(std::string_view text, std::uint8_t& byte) {
 
 }  // namespace
 
-bool apply_option(options& opts, std::string_view key_value, std::string& error) {
+std::optional<std::string> apply_option(options& opts, std::string_view key_value) {
   auto eq = key_value.find('=');
   if (eq == std::string_view::npos) {
-    error = "\"" + std::string(key_value) + "\" : cl\xC3\xA9=valeur attendu";
-    return false;
+    return "\"" + std::string(key_value) + "\" : cl\xC3\xA9=valeur attendu";
   }
   std::string_view key = key_value.substr(0, eq);
   std::string_view value = key_value.substr(eq + 1);
-  auto bad = [&](const char* expected) {
-    error = std::string(key) + " : " + expected + " attendu";
-    return false;
+  auto bad = [&](const char* expected) -> std::optional<std::string> {
+    return std::string(key) + " : " + expected + " attendu";
   };
   std::uint64_t number = 0;
   faults& f = opts.fault;
@@ -133,22 +131,22 @@ bool apply_option(options& opts, std::string_view key_value, std::string& error)
       return bad("un nombre de millisecondes (au plus 3600000)");
     f.reply_delay_ms = static_cast<std::uint32_t>(number);
   } else {
-    error = "option inconnue \"" + std::string(key) + "\"";
-    return false;
+    return "option inconnue \"" + std::string(key) + "\"";
   }
-  return true;
+  return std::nullopt;
 }
 
-std::optional<options> parse_options(std::string_view text, std::string& error) {
+std::optional<std::string> parse_options(std::string_view text, options& out) {
   options opts;
   while (!text.empty()) {
     auto comma = text.find(',');
     std::string_view item = text.substr(0, comma);
-    if (!apply_option(opts, item, error)) return std::nullopt;
+    if (auto error = apply_option(opts, item)) return error;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  return opts;
+  out = opts;
+  return std::nullopt;
 }
 
 }  // namespace sim

@@ -53,14 +53,15 @@ struct options {
   faults fault;
 };
 
-// Applies one "key=value" to opts; false and a message naming the option
-// when the key is unknown or the value bad. The message is French (UTF-8),
+// Applies one "key=value" to opts; the message naming the option when the
+// key is unknown or the value bad, or nothing. The message is French (UTF-8),
 // for example "type : 2764, 27128 ou 27256 attendu": the platform shows it
 // inside its refusal line, qx3sim in its own.
-bool apply_option(options& opts, std::string_view key_value, std::string& error);
+std::optional<std::string> apply_option(options& opts, std::string_view key_value);
 
-// Parses "key=value,key=value,..." (empty text: the defaults).
-std::optional<options> parse_options(std::string_view text, std::string& error);
+// Parses "key=value,key=value,..." (empty text: the defaults) into out; the
+// message of the first bad option, or nothing.
+std::optional<std::string> parse_options(std::string_view text, options& out);
 
 // The text of --help: every option with its values and default.
 extern const char* const OPTIONS_HELP;

@@ -53,8 +53,8 @@ bool model_accepts(const char* name, const std::string& value) {
   if (value.empty()) return false;
   if (value == "sim") return true;
   if (value.starts_with("sim:")) {
-    std::string error;
-    return sim::parse_options(value.substr(4), error).has_value();
+    sim::options opts;
+    return !sim::parse_options(value.substr(4), opts);
   }
   return true;
 }

@@ -113,8 +113,11 @@ bool same(const sim::options& a, const sim::options& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  std::optional<sim::options> parsed = sim::parse_options(text, error);
+  sim::options parsed_options;
+  const std::optional<std::string> refusal = sim::parse_options(text, parsed_options);
+  const std::string error = refusal.value_or("");
+  std::optional<sim::options> parsed;
+  if (!refusal) parsed = parsed_options;
 
   std::vector<std::string_view> items = items_of(text);
   std::size_t bad = items.size();
@@ -130,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool plain_names = true;
     for (const std::string* name : {&parsed->source, &parsed->dest, &parsed->mach})
       plain_names &= name->find(',') == std::string::npos;
-    std::string again_error;
-    auto again = sim::parse_options(written(*parsed), again_error);
-    if (plain_names && (!again || !same(*again, *parsed))) std::abort();
+    sim::options again;
+    const bool again_parsed = !sim::parse_options(written(*parsed), again);
+    if (plain_names && (!again_parsed || !same(again, *parsed))) std::abort();
     return 0;
   }
   // Refused: the first bad item is named, or it is a version the parser

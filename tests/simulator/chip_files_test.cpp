@@ -89,10 +89,11 @@ TEST_F(sim_chip_files_test, unusable_files_are_refused_and_left_as_they_are) {
   };
   for (const auto& r : rows) {
     std::string before = r.file ? contents(r.file) : "";
+    sim::options opts;
+    auto refused = sim::parse_options(r.options, opts);
+    ASSERT_FALSE(refused) << *refused;
     std::string error;
-    auto opts = sim::parse_options(r.options, error);
-    ASSERT_TRUE(opts) << error;
-    EXPECT_FALSE(sim::module::create(*opts, error)) << r.options;
+    EXPECT_FALSE(sim::module::create(opts, error)) << r.options;
     EXPECT_EQ(error, r.message) << r.options;
     if (r.file) {
       EXPECT_EQ(contents(r.file), before) << r.options;

@@ -6,20 +6,23 @@
 namespace {
 
 TEST(sim_options_test, defaults_and_values) {
-  std::string error;
-  auto defaults = sim::parse_options("", error);
-  ASSERT_TRUE(defaults) << error;
+  sim::options parsed;
+  auto error = sim::parse_options("", parsed);
+  ASSERT_FALSE(error) << *error;
+  const sim::options* defaults = &parsed;
   EXPECT_EQ(defaults->type, 27256);
   EXPECT_EQ(defaults->version_code, 768);
   EXPECT_EQ(defaults->pace, sim::pace_mode::LINE);
   EXPECT_EQ(defaults->fault.mach_erases, 1);
 
-  auto set = sim::parse_options(
+  sim::options all;
+  error = sim::parse_options(
       "type=2764,version=2.99609375,source=s.bin,dest=d.bin,mach=m.bin,pace=fast,"
       "silent_after=12,bad_echo=1,bad_ack=second,bad_sum=1,type_reply=6,dest_never_blank=1,"
       "mach_erases=4,delay=300",
-      error);
-  ASSERT_TRUE(set) << error;
+      all);
+  ASSERT_FALSE(error) << *error;
+  const sim::options* set = &all;
   EXPECT_EQ(set->type, 2764);
   EXPECT_EQ(set->version_code, 767);
   EXPECT_EQ(set->source, "s.bin");
@@ -36,9 +39,10 @@ TEST(sim_options_test, defaults_and_values) {
   EXPECT_EQ(set->fault.mach_erases, 4);
   EXPECT_EQ(set->fault.reply_delay_ms, 300u);
 
-  auto negative = sim::parse_options("version=-1", error);
-  ASSERT_TRUE(negative) << error;
-  EXPECT_EQ(negative->version_code, -256);
+  sim::options negative;
+  error = sim::parse_options("version=-1", negative);
+  ASSERT_FALSE(error) << *error;
+  EXPECT_EQ(negative.version_code, -256);
 }
 
 TEST(sim_options_test, bad_options_are_refused_with_their_name) {
@@ -64,9 +68,10 @@ TEST(sim_options_test, bad_options_are_refused_with_their_name) {
       {"type=2764,fast", "\"fast\" : cl\xC3\xA9=valeur attendu"},
   };
   for (const auto& r : rows) {
-    std::string error;
-    EXPECT_FALSE(sim::parse_options(r.text, error)) << r.text;
-    EXPECT_NE(error.find(r.message_part), std::string::npos) << r.text << " gave: " << error;
+    sim::options opts;
+    auto error = sim::parse_options(r.text, opts);
+    ASSERT_TRUE(error) << r.text;
+    EXPECT_NE(error->find(r.message_part), std::string::npos) << r.text << " gave: " << *error;
   }
 }
 

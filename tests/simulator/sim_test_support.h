@@ -12,10 +12,10 @@
 namespace sim_test {
 
 inline std::unique_ptr<sim::module> make_module(std::string_view option_text) {
+  sim::options opts;
+  if (auto refused = sim::parse_options(option_text, opts)) throw std::runtime_error(*refused);
   std::string error;
-  auto opts = sim::parse_options(option_text, error);
-  if (!opts) throw std::runtime_error(error);
-  auto m = sim::module::create(*opts, error);
+  auto m = sim::module::create(opts, error);
   if (!m) throw std::runtime_error(error);
   return m;
 }
