@@ -1,7 +1,8 @@
 // libFuzzer target for the JEDEC reader: any file content must load without
 // touching memory outside the fuse map, and the map must be the one a small
 // reference model of the reader's rules, written here apart from the
-// reader, gives: same cells, same number of "erreur xy jedec" reports.
+// reader, gives: same cells, and the same fuses reported outside it (by
+// the number of their line in the file).
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
-#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ constexpr int BLOCK_FUSES = 3888, ARRAY_FUSES = 3744;
 // keep the sentinel the harness puts there).
 struct model_map {
   std::uint8_t cells[ROWS][FUSE_ROW_STRIDE];
-  int outside = 0;  // "0"s of array lines that fall outside the map
+  // The file's line number (from 1) of each "0" of an array line that
+  // falls outside the map, in order.
+  std::vector<int> outside;
 };
 
 // The first fuse number: after the letter, C blanks, a sign, decimal
@@ -47,7 +49,7 @@ std::int16_t model_first_fuse(const std::string& line) {
 }
 
 // One "L" line; every byte of it counts, NUL included.
-void model_fuse_line(const std::string& line, model_map& map) {
+void model_fuse_line(const std::string& line, int line_number, model_map& map) {
   int first = model_first_fuse(line);
   if (first >= 4 * BLOCK_FUSES) return;
   int block = first < BLOCK_FUSES ? 0 : first / BLOCK_FUSES;
@@ -64,7 +66,7 @@ void model_fuse_line(const std::string& line, model_map& map) {
       if (row < ROWS && column >= 0 && column < COLUMNS)
         map.cells[row][column] &= mask;
       else
-        ++map.outside;
+        map.outside.push_back(line_number);
       continue;
     }
     int f = n + static_cast<int>(i);
@@ -82,8 +84,9 @@ void model_read(const std::uint8_t* data, std::size_t size, model_map& map) {
     std::memset(row, 0x0F, COLUMNS);
     std::memset(row + COLUMNS, SENTINEL, FUSE_ROW_STRIDE - COLUMNS);
   }
-  map.outside = 0;
+  map.outside.clear();
   std::size_t at = 0;
+  int line_number = 1;
   while (at < size) {
     std::size_t start = at;
     while (at < size && data[at] != '\n' && at - start < 255) ++at;
@@ -91,12 +94,14 @@ void model_read(const std::uint8_t* data, std::size_t size, model_map& map) {
     bool cut = at < size && data[at] != '\n';
     if (at < size && data[at] == '\n') ++at;
     if (!cut && !piece.empty() && piece.back() == '\r') piece.pop_back();
-    if (!piece.empty() && (piece[0] == 'L' || piece[0] == 'l')) model_fuse_line(piece, map);
+    if (!piece.empty() && (piece[0] == 'L' || piece[0] == 'l')) model_fuse_line(piece, line_number, map);
+    // The piece after a cut is the rest of the same line.
+    if (!cut) ++line_number;
   }
 }
 
 std::string input_path;
-int reports = 0;
+std::vector<int> reports;
 model_map expected;
 
 }  // namespace
@@ -107,11 +112,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                std::to_string(getpid()) + ".jed";
   // A normal end removes the scratch file; after a crash it stays for a look.
   std::atexit([] { std::remove(input_path.c_str()); });
-  // Each "erreur xy jedec" waits for a key: one is always there, and counted.
-  platform::set_key_wait_hook([] {
-    ++reports;
-    platform::push_key('k');
-  });
+  // Each fuse outside the map is reported with its line; kept here in place
+  // of the message and its key.
+  set_jedec_outside_reporter([](int line) { reports.push_back(line); });
   return 0;
 }
 
@@ -119,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* out = std::fopen(input_path.c_str(), "wb");
   if (!out || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) std::abort();
   for (auto& row : fuse_map) std::memset(row + FUSE_COLUMNS, SENTINEL, FUSE_ROW_STRIDE - FUSE_COLUMNS);
-  platform::reset_console();
-  reports = 0;
+  reports.clear();
   int handle = platform::file_open_host(input_path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
   if (handle < 0 || !read_jedec_handle(handle)) std::abort();
   platform::file_close(handle);

@@ -29,14 +29,16 @@ const char* const FOLDERS[] = {"/", "/tmp", "/dev/null", "/nonexistent"};
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// "D.D", with one or two digits on each side.
+// "D.D", with one or two digits on each side; the minor number is in
+// hundredths, so a single digit counts as tens ("3.1" is 3.10).
 std::optional<platform::windows_version> model_windows(const std::string& v) {
   std::size_t dot = v.find('.');
   if (dot == std::string::npos || dot == 0 || dot > 2 || v.size() - dot - 1 == 0 || v.size() - dot - 1 > 2)
     return std::nullopt;
   for (std::size_t i = 0; i < v.size(); ++i)
     if (i != dot && !digit(v[i])) return std::nullopt;
-  return platform::windows_version{std::stoi(v.substr(0, dot)), std::stoi(v.substr(dot + 1))};
+  int minor = std::stoi(v.substr(dot + 1));
+  return platform::windows_version{std::stoi(v.substr(0, dot)), v.size() - dot - 1 == 1 ? minor * 10 : minor};
 }
 
 bool is_folder(const std::string& path) {
