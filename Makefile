@@ -75,9 +75,9 @@ package: build
 # PREFIX, staged under DESTDIR when it is set; uninstall removes exactly those.
 PREFIX ?= /usr/local
 BUILD ?= build
-PROGRAMS = ORMEKDOS INSTALL qx3sim
+PROGRAMS = ORMEKDOS INSTALL qx3 qx3sim
 DATA_FILES = ORMEKDOS.HLP DEMO.BIN DEMO.JED
-MAN_PAGES = ORMEKDOS.1 INSTALL.1 qx3sim.1
+MAN_PAGES = ORMEKDOS.1 INSTALL.1 qx3.1 qx3sim.1
 bindir = $(DESTDIR)$(PREFIX)/bin
 datadir = $(DESTDIR)$(PREFIX)/share/ormek
 man1dir = $(DESTDIR)$(PREFIX)/share/man/man1

@@ -11,8 +11,8 @@ from session import BUILD, ESC_ALONE, Session, scratch_folder
 SOURCE = os.environ.get("ORMEK_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 PREFIX = "/usr/local"
 INSTALLED = sorted([
-    "bin/INSTALL", "bin/ORMEKDOS", "bin/qx3sim",
-    "share/man/man1/INSTALL.1", "share/man/man1/ORMEKDOS.1", "share/man/man1/qx3sim.1",
+    "bin/INSTALL", "bin/ORMEKDOS", "bin/qx3", "bin/qx3sim",
+    "share/man/man1/INSTALL.1", "share/man/man1/ORMEKDOS.1", "share/man/man1/qx3.1", "share/man/man1/qx3sim.1",
     "share/ormek/DEMO.BIN", "share/ormek/DEMO.JED", "share/ormek/ORMEKDOS.HLP",
 ])
 
@@ -34,7 +34,7 @@ class LinuxInstall(unittest.TestCase):
         root = destdir + PREFIX
         self.assertEqual(files_under(destdir), [PREFIX.lstrip("/") + "/" + f for f in INSTALLED])
 
-        for page in ("ORMEKDOS.1", "INSTALL.1", "qx3sim.1"):
+        for page in ("ORMEKDOS.1", "INSTALL.1", "qx3.1", "qx3sim.1"):
             shown = subprocess.run(["man", "--warnings", "-l", os.path.join(root, "share/man/man1", page)],
                                    capture_output=True, text=True, env={**os.environ, "MANWIDTH": "80"})
             self.assertEqual(shown.stderr, "", page)
