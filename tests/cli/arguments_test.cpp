@@ -1,0 +1,65 @@
+// The command line: every form qx3 takes, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+
+namespace {
+
+std::optional<std::string> parse(const std::vector<const char*>& argv, arguments& out) {
+  return parse_arguments(static_cast<int>(argv.size()), argv.data(), out);
+}
+
+TEST(arguments, the_forms_qx3_takes) {
+  struct row {
+    std::vector<const char*> argv;
+    command_kind command;
+    const char* name;
+    const char* file;
+    const char* output;
+  } rows[] = {
+      {{"read", "source", "a.hex"}, command_kind::READ, "read", "a.hex", ""},
+      {{"--json", "read", "dest", "a.bin"}, command_kind::READ, "read", "a.bin", ""},
+      {{"mach", "program", "x.jed", "--quiet"}, command_kind::MACH_PROGRAM, "mach program", "x.jed", ""},
+      {{"convert", "--protect", "in.jed", "out.hex"}, command_kind::CONVERT, "convert", "in.jed", "out.hex"},
+      {{"--port=sim:type=2764", "blank"}, command_kind::BLANK, "blank", "", ""},
+      {{"--", "program", "--odd-name.hex"}, command_kind::PROGRAM, "program", "--odd-name.hex", ""},
+      {{"info", "--help"}, command_kind::HELP, "help", "", ""},
+  };
+  for (const row& r : rows) {
+    arguments a;
+    EXPECT_EQ(parse(r.argv, a), std::nullopt) << r.name;
+    EXPECT_EQ(a.command, r.command) << r.name;
+    EXPECT_EQ(a.name, r.name);
+    EXPECT_EQ(a.file, r.file);
+    EXPECT_EQ(a.output, r.output);
+  }
+  arguments a;
+  ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--quiet", "--json", "read", "source", "x"}, a), std::nullopt);
+  EXPECT_EQ(a.port, "/dev/ttyUSB0");
+  EXPECT_TRUE(a.quiet && a.json && a.source);
+}
+
+TEST(arguments, refusals_name_what_is_wrong) {
+  struct row {
+    std::vector<const char*> argv;
+    const char* refusal;
+  } rows[] = {
+      {{}, "no command given"},
+      {{"--port"}, "--port needs a tty path or sim[:OPTIONS]"},
+      {{"--port=", "info"}, "--port needs a tty path or sim[:OPTIONS]"},
+      {{"--verbose", "info"}, "unknown option --verbose"},
+      {{"read", "both", "x"}, "not a command: read both x"},
+      {{"program"}, "not a command: program"},
+      {{"blank", "extra"}, "not a command: blank extra"},
+      {{"--protect", "program", "x"}, "--protect belongs to convert"},
+  };
+  for (const row& r : rows) {
+    arguments a;
+    EXPECT_EQ(parse(r.argv, a), std::string(r.refusal));
+  }
+}
+
+}  // namespace
