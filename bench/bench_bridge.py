@@ -12,12 +12,7 @@ import sys
 import tempfile
 import shutil
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-if len(sys.argv) > 1:
-    os.environ["ORMEK_BUILD"] = sys.argv[1]
-os.environ.setdefault("ORMEK_BUILD", os.path.join(HERE, "..", "build"))
-os.environ.setdefault("ORMEK_BIN", os.path.join(os.environ["ORMEK_BUILD"], "bin"))
+import e2e_setup  # noqa: F401  (before the e2e modules: their paths)
 
 from bridge import Bridge  # noqa: E402
 from session import BUILD  # noqa: E402

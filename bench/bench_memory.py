@@ -19,12 +19,7 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-if len(sys.argv) > 1:
-    os.environ["ORMEK_BUILD"] = sys.argv[1]
-os.environ.setdefault("ORMEK_BUILD", os.path.join(HERE, "..", "build"))
-os.environ.setdefault("ORMEK_BIN", os.path.join(os.environ["ORMEK_BUILD"], "bin"))
+import e2e_setup  # noqa: F401  (before the e2e modules: their paths)
 
 from session import BUILD, ESC_ALONE, Session, Simulator  # noqa: E402
 

@@ -13,33 +13,12 @@
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "simulator/sim_line.h"
+#include "tests/support/silencing_line.h"
 
 namespace integration {
 namespace {
 
 constexpr char ESC = 27;
-
-// Passes the module's bytes on; once cut, lets only a given number more
-// through and then nothing.
-class cutting_line : public platform::serial_line {
- public:
-  explicit cutting_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
-  std::optional<long> allowed;
-
-  void send(std::uint8_t byte) override { inner_->send(byte); }
-  void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
-  void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
-  bool cts() const override { return inner_->cts(); }
-  std::optional<platform::line_byte> receive() override {
-    if (allowed && *allowed == 0) return std::nullopt;
-    std::optional<platform::line_byte> b = inner_->receive();
-    if (b && allowed) --*allowed;
-    return b;
-  }
-
- private:
-  std::unique_ptr<platform::serial_line> inner_;
-};
 
 using interrupted_read = ormekdos_fixture;
 
@@ -71,8 +50,8 @@ TEST_F(interrupted_read, a_time_out_half_way_empties_the_buffer_and_greys_what_n
     auto sim_line = sim::make_line("pace=fast,type=2764", error);
     ASSERT_TRUE(sim_line) << error;
     module = sim::module_of(sim_line.get());
-    auto owned = std::make_unique<cutting_line>(std::move(sim_line));
-    cutting_line* line = owned.get();
+    auto owned = std::make_unique<test_support::silencing_line>(std::move(sim_line));
+    test_support::silencing_line* line = owned.get();
     platform::wire_port(1, std::move(owned));
 
     at_key_wait([] { platform::script_keys({&ESC, 1}); });

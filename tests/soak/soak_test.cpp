@@ -32,6 +32,7 @@
 #include "tests/support/fresh_program.h"
 #include "tests/support/mach_fuses.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/silencing_line.h"
 #include "simulator/module.h"
 #include "simulator/sim_line.h"
 
@@ -41,48 +42,7 @@ const char* const COMM_ERROR = "Erreur de communication";
 
 std::string message_line() { return test_support::trim_right(test_support::cells_text(23, 2, BAR_WIDTH + 1)); }
 
-// Passes the module's bytes on until a given count, then holds them back:
-// the module falls silent in the middle of whatever it was sending.
-class silencing_line : public platform::serial_line {
- public:
-  explicit silencing_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
-
-  std::optional<long> allowed;  // bytes still let through; nothing = no limit
-  std::uint32_t last_event_ms = 0;
-  std::uint32_t longest_gap_ms = 0;  // between two bytes crossing the line
-
-  void send(std::uint8_t byte) override {
-    event();
-    inner_->send(byte);
-  }
-  void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
-  void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
-  bool cts() const override { return inner_->cts(); }
-  std::optional<platform::line_byte> receive() override {
-    if (allowed && *allowed == 0) return std::nullopt;
-    std::optional<platform::line_byte> b = inner_->receive();
-    if (b) {
-      event();
-      if (allowed) --*allowed;
-    }
-    return b;
-  }
-  // Drops whatever the module still has to say.
-  void drain() {
-    allowed.reset();
-    while (inner_->receive()) {
-    }
-  }
-
- private:
-  void event() {
-    const std::uint32_t now = platform::millis();
-    longest_gap_ms = std::max(longest_gap_ms, now - last_event_ms);
-    last_event_ms = now;
-  }
-
-  std::unique_ptr<platform::serial_line> inner_;
-};
+using test_support::silencing_line;
 
 enum class fault { NONE, SILENCE, BAD_SUM, BAD_ACK, LATE, SLOW_BUT_IN_TIME, WRONG_TYPE };
 const char* const FAULT_NAMES[] = {"none", "silence", "bad sum", "bad ack", "late", "slow", "wrong type"};
