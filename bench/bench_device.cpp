@@ -56,10 +56,9 @@ void start_machine(bool real_clock, bool chips_hold_buffer) {
   static screen_sink screen;
   set_op_sink(&screen);
   if (real_clock) platform::use_real_clock();
-  std::string error;
-  std::unique_ptr<platform::serial_line> line = sim::make_line("type=2764,pace=line", error);
-  if (!line) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
+  std::unique_ptr<platform::serial_line> line;
+  if (auto error = sim::make_line("type=2764,pace=line", line)) {
+    std::fprintf(stderr, "simulator: %s\n", error->c_str());
     std::exit(2);
   }
   sim::module* module = sim::module_of(line.get());

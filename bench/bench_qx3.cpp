@@ -62,9 +62,8 @@ class counting_line : public platform::serial_line {
 std::string sim_options;
 
 std::optional<std::string> wire_simulator(const std::optional<std::string>&, std::array<boot::port_wiring, 2>& wired) {
-  std::string error;
-  auto line = sim::make_line(sim_options, error);
-  if (!line) return error;
+  std::unique_ptr<platform::serial_line> line;
+  if (auto error = sim::make_line(sim_options, line)) return error;
   platform::wire_port(1, std::make_unique<counting_line>(std::move(line)));
   wired[0] = {boot::port_wiring::kind::SIM, sim_options};
   wired[1] = {boot::port_wiring::kind::NONE, ""};

@@ -56,10 +56,9 @@ int main() {
   fs::current_path(folder);
 
   platform::use_virtual_clock();
-  std::string error;
-  auto line = sim::make_line("pace=fast", error);
-  if (!line) {
-    std::fprintf(stderr, "simulated module: %s\n", error.c_str());
+  std::unique_ptr<platform::serial_line> line;
+  if (auto error = sim::make_line("pace=fast", line)) {
+    std::fprintf(stderr, "simulated module: %s\n", error->c_str());
     return 1;
   }
   platform::wire_port(1, std::move(line));

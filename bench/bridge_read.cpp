@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
   }
   const std::string metric = "read_source_eprom 2764 through ser2net and socat, real / virtual time";
   test_support::fresh_program();
-  std::string error;
-  auto simulated = sim::make_line("type=2764,pace=line", error);
-  const double virtual_seconds = simulated ? timed_read(std::move(simulated)) : -1;
+  std::unique_ptr<platform::serial_line> simulated;
+  const double virtual_seconds = sim::make_line("type=2764,pace=line", simulated) ? -1 : timed_read(std::move(simulated));
 
   test_support::fresh_program();
   platform::use_real_clock();

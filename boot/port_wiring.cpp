@@ -51,12 +51,10 @@ std::optional<std::string> wire_port(int com, const port_wiring& wiring) {
   if (wiring.line == port_wiring::kind::TTY) {
     line = platform::open_tty_line(wiring.text, com, refused);
   } else if (wiring.line == port_wiring::kind::SIM) {
-    std::string error;
-    line = sim::make_line(wiring.text, error);
-    if (!line) {
+    if (auto error = sim::make_line(wiring.text, line)) {
       std::string name = "ORMEK_COM" + std::to_string(com);
       std::string value = wiring.text.empty() ? "sim" : "sim:" + wiring.text;
-      return platform::setting_refusal(name.c_str(), value.c_str(), error);
+      return platform::setting_refusal(name.c_str(), value.c_str(), *error);
     }
   }
   note_port(com, wiring, refused);

@@ -154,17 +154,14 @@ module::module(const options& opts) : s_(std::make_unique<module_state>()) {
 
 module::~module() = default;
 
-std::unique_ptr<module> module::create(const options& opts, std::string& error) {
+std::optional<std::string> module::create(const options& opts, std::unique_ptr<module>& out) {
   std::unique_ptr<module> m(new module(opts));
   module_state& s = *m->s_;
   std::optional<std::string> refused = load_eprom(opts.source, "source", s.source);
   if (!refused) refused = load_eprom(opts.dest, "dest", s.dest);
   if (!refused) refused = load_mach(opts.mach, s.fuses, s.protect);
-  if (refused) {
-    error = *refused;
-    return nullptr;
-  }
-  return m;
+  if (!refused) out = std::move(m);
+  return refused;
 }
 
 platform::micros module::byte_time() const {

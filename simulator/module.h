@@ -100,9 +100,9 @@ struct module_state;
 
 class module {
  public:
-  // Loads the chips from their files (a missing file is created blank);
-  // nullptr and a message in error when a file cannot be used.
-  static std::unique_ptr<module> create(const options& opts, std::string& error);
+  // Loads the chips from their files (a missing file is created blank) into
+  // a new module in out; the message when a file cannot be used, or nothing.
+  static std::optional<std::string> create(const options& opts, std::unique_ptr<module>& out);
   ~module();
 
   // The time one byte takes on the line: 10 bits at 9600 bit/s, 1 us at

@@ -307,10 +307,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::string error;
-  auto m = sim::module::create(args.opts, error);
-  if (!m) {
-    std::cerr << "qx3sim: " << error << "\n";
+  std::unique_ptr<sim::module> m;
+  if (auto error = sim::module::create(args.opts, m)) {
+    std::cerr << "qx3sim: " << *error << "\n";
     return 2;
   }
   served_line line;

@@ -70,16 +70,13 @@ class sim_line final : public platform::serial_line {
 
 }  // namespace
 
-std::unique_ptr<platform::serial_line> make_line(std::string_view options_text,
-                                                 std::string& error) {
+std::optional<std::string> make_line(std::string_view options_text, std::unique_ptr<platform::serial_line>& line) {
   options opts;
-  if (auto refused = parse_options(options_text, opts)) {
-    error = *refused;
-    return nullptr;
-  }
-  auto m = module::create(opts, error);
-  if (!m) return nullptr;
-  return std::make_unique<sim_line>(std::move(m));
+  if (auto refused = parse_options(options_text, opts)) return refused;
+  std::unique_ptr<module> m;
+  if (auto refused = module::create(opts, m)) return refused;
+  line = std::make_unique<sim_line>(std::move(m));
+  return std::nullopt;
 }
 
 module* module_of(platform::serial_line* line) {

@@ -11,10 +11,10 @@ namespace sim {
 
 class module;
 
-// A line with a simulated module behind it, built from the option text of
-// "sim:OPTIONS" (for example "type=27128,pace=fast"); nullptr and a message
-// in error when an option is bad.
-std::unique_ptr<platform::serial_line> make_line(std::string_view options, std::string& error);
+// A line with a simulated module behind it, built into line from the option
+// text of "sim:OPTIONS" (for example "type=27128,pace=fast"); the message of
+// a bad option or of a chip file that cannot be used, or nothing.
+std::optional<std::string> make_line(std::string_view options, std::unique_ptr<platform::serial_line>& line);
 
 // The module behind a line that make_line built; nullptr for other lines.
 module* module_of(platform::serial_line* line);

@@ -61,9 +61,8 @@ class qx3_fixture : public ::testing::Test {
       wired[0] = wired[1];
       return std::nullopt;
     }
-    std::string error;
-    auto line = sim::make_line(options, error);
-    if (!line) return error;
+    std::unique_ptr<platform::serial_line> line;
+    if (auto error = sim::make_line(options, line)) return error;
     module = sim::module_of(line.get());
     if (prepare) prepare(*module);
     platform::wire_port(1, std::move(line));

@@ -134,9 +134,9 @@ class device_fixture : public ::testing::Test {
   void start(const std::string& options) {
     stop();
     test_support::fresh_program();
-    std::string error;
-    std::unique_ptr<platform::serial_line> line = sim::make_line(options, error);
-    ASSERT_TRUE(line) << error;
+    std::unique_ptr<platform::serial_line> line;
+    auto error = sim::make_line(options, line);
+    ASSERT_FALSE(error) << *error;
     sim = sim::module_of(line.get());
     ASSERT_TRUE(sim);
     auto owned = std::make_unique<tap_line>(std::move(line));

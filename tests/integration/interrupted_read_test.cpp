@@ -46,9 +46,9 @@ TEST_F(interrupted_read, a_time_out_half_way_empties_the_buffer_and_greys_what_n
   for (const read_case& r : cases) {
     SCOPED_TRACE(r.name);
     SetUp();
-    std::string error;
-    auto sim_line = sim::make_line("pace=fast,type=2764", error);
-    ASSERT_TRUE(sim_line) << error;
+    std::unique_ptr<platform::serial_line> sim_line;
+    auto error = sim::make_line("pace=fast,type=2764", sim_line);
+    ASSERT_FALSE(error) << *error;
     module = sim::module_of(sim_line.get());
     auto owned = std::make_unique<test_support::silencing_line>(std::move(sim_line));
     test_support::silencing_line* line = owned.get();

@@ -44,9 +44,9 @@ void ormekdos_fixture::TearDown() {
 }
 
 sim::module& ormekdos_fixture::wire_module(const std::string& options) {
-  std::string error;
-  auto line = sim::make_line(options, error);
-  EXPECT_NE(line, nullptr) << error;
+  std::unique_ptr<platform::serial_line> line;
+  auto error = sim::make_line(options, line);
+  EXPECT_FALSE(error) << *error;
   module = sim::module_of(line.get());
   platform::wire_port(1, std::move(line));
   return *module;

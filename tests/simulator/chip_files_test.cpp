@@ -92,9 +92,9 @@ TEST_F(sim_chip_files_test, unusable_files_are_refused_and_left_as_they_are) {
     sim::options opts;
     auto refused = sim::parse_options(r.options, opts);
     ASSERT_FALSE(refused) << *refused;
-    std::string error;
-    EXPECT_FALSE(sim::module::create(opts, error)) << r.options;
-    EXPECT_EQ(error, r.message) << r.options;
+    std::unique_ptr<sim::module> m;
+    EXPECT_EQ(sim::module::create(opts, m), std::optional<std::string>(r.message)) << r.options;
+    EXPECT_EQ(m, nullptr) << r.options;
     if (r.file) {
       EXPECT_EQ(contents(r.file), before) << r.options;
     }

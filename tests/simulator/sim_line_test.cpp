@@ -35,9 +35,8 @@ received receive_bytes(platform::serial_line& line, std::size_t count) {
 }
 
 std::unique_ptr<platform::serial_line> line_with(const char* options) {
-  std::string error;
-  auto line = sim::make_line(options, error);
-  if (!line) throw std::runtime_error(error);
+  std::unique_ptr<platform::serial_line> line;
+  if (auto error = sim::make_line(options, line)) throw std::runtime_error(*error);
   return line;
 }
 
@@ -113,9 +112,9 @@ TEST_F(sim_line_test, module_behind_the_line_and_bad_options) {
   EXPECT_EQ(m->command_log(), std::vector<std::string>{"I"});
   EXPECT_TRUE(line->cts());
 
-  std::string error;
-  EXPECT_EQ(sim::make_line("type=1", error), nullptr);
-  EXPECT_EQ(error, "type : 2764, 27128 ou 27256 attendu");
+  std::unique_ptr<platform::serial_line> refused;
+  EXPECT_EQ(sim::make_line("type=1", refused), std::optional<std::string>("type : 2764, 27128 ou 27256 attendu"));
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(sim_line_test, destroyed_line_leaves_harmless_events) {

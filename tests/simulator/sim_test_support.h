@@ -14,9 +14,8 @@ namespace sim_test {
 inline std::unique_ptr<sim::module> make_module(std::string_view option_text) {
   sim::options opts;
   if (auto refused = sim::parse_options(option_text, opts)) throw std::runtime_error(*refused);
-  std::string error;
-  auto m = sim::module::create(opts, error);
-  if (!m) throw std::runtime_error(error);
+  std::unique_ptr<sim::module> m;
+  if (auto error = sim::module::create(opts, m)) throw std::runtime_error(*error);
   return m;
 }
 

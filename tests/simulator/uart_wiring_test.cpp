@@ -42,9 +42,9 @@ class sim_on_com1_test : public ::testing::Test {
   void SetUp() override {
     platform::reset_machine();
     platform::reset_pc();
-    std::string error;
-    auto line = sim::make_line("", error);
-    ASSERT_TRUE(line) << error;
+    std::unique_ptr<platform::serial_line> line;
+    auto error = sim::make_line("", line);
+    ASSERT_FALSE(error) << *error;
     module = sim::module_of(line.get());
     platform::wire_port(1, std::move(line));
   }

@@ -65,9 +65,9 @@ class soak : public ::testing::Test {
   void start_module(int type) {
     test_support::reset_link_and_pc();
     set_op_sink(&screen);
-    std::string error;
-    auto line = sim::make_line("pace=fast,type=" + std::to_string(type), error);
-    ASSERT_TRUE(line) << error;
+    std::unique_ptr<platform::serial_line> line;
+    auto error = sim::make_line("pace=fast,type=" + std::to_string(type), line);
+    ASSERT_FALSE(error) << *error;
     sim = sim::module_of(line.get());
     auto owned = std::make_unique<silencing_line>(std::move(line));
     tap = owned.get();
