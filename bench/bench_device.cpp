@@ -1,17 +1,22 @@
 // The EPROM and MACH operations against the simulated module at line pace
-// with a 2764: each runs once on the real clock and once on the virtual
-// clock. The virtual run's time is the protocol's own minimum (the line,
-// the mandated pauses, the module's processing); the real run should take
-// no longer than that and leave the CPU idle while it waits.
+// with a 2764, in-process and (the read and the two programmings) on
+// qx3sim through a pseudo-terminal: each runs three times on the real clock
+// and once on the virtual clock. The virtual run's time is the protocol's
+// own minimum (the line, the mandated pauses, the module's processing); the
+// real runs should take no longer than that, leave the CPU idle while they
+// wait, and wake the program about once per byte received at the most.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/qx3sim_child.h"
 #include "buffer/prog_buffer.h"
 #include "console/screen_sink.h"
 #include "device/eprom_ops.h"
@@ -23,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/pc/tty_line.h"
 #include "platform/serial_line.h"
 #include "screen/screen_kit.h"
 #include "serial/serial.h"
@@ -51,21 +57,54 @@ void fill_buffer() {
   buffer_kind = BUFFER_MACH;
 }
 
-void start_machine(bool real_clock, bool chips_hold_buffer) {
+// Counts the bytes the PC receives, passing everything on.
+class counting_line final : public platform::serial_line {
+ public:
+  explicit counting_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
+  void send(std::uint8_t b) override { inner_->send(b); }
+  void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
+  void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
+  bool cts() const override { return inner_->cts(); }
+  std::optional<platform::line_byte> receive() override {
+    std::optional<platform::line_byte> b = inner_->receive();
+    if (b) ++received;
+    return b;
+  }
+  static inline std::uint64_t received = 0;
+
+ private:
+  std::unique_ptr<platform::serial_line> inner_;
+};
+
+// Where the module answers: in-process, or qx3sim on a pseudo-terminal
+// that the program opens as a host tty.
+enum class module_at { IN_PROCESS, QX3SIM };
+
+void start_machine(bool real_clock, bool chips_hold_buffer, const std::string& tty) {
   test_support::fresh_program();
   static screen_sink screen;
   set_op_sink(&screen);
   if (real_clock) platform::use_real_clock();
   std::unique_ptr<platform::serial_line> line;
-  if (auto error = sim::make_line("type=2764,pace=line", line)) {
-    std::fprintf(stderr, "simulator: %s\n", error->c_str());
-    std::exit(2);
+  sim::module* module = nullptr;
+  if (tty.empty()) {
+    if (auto error = sim::make_line("type=2764,pace=line", line)) {
+      std::fprintf(stderr, "simulator: %s\n", error->c_str());
+      std::exit(2);
+    }
+    module = sim::module_of(line.get());
+  } else {
+    line = platform::open_tty_line(tty, 1);
+    if (!line) {
+      std::fprintf(stderr, "bench_device: cannot open %s\n", tty.c_str());
+      std::exit(2);
+    }
   }
-  sim::module* module = sim::module_of(line.get());
-  platform::wire_port(1, std::move(line));
+  counting_line::received = 0;
+  platform::wire_port(1, std::make_unique<counting_line>(std::move(line)));
   test_support::open_link_port();
   fill_buffer();
-  if (chips_hold_buffer) {
+  if (chips_hold_buffer && module) {
     module->destination().assign(prog_buffer, prog_buffer + CHIP_BYTES);
     test_support::copy_fuse_map_to_mach(*module);
   }
@@ -73,16 +112,22 @@ void start_machine(bool real_clock, bool chips_hold_buffer) {
 
 struct measure {
   double seconds = 0;  // on the clock the run used
-  double cpu = 0;
+  double cpu_share = 0;  // % of wall time
+  double wakes_per_byte = 0;
   bool finished = false;
   op_result result = OP_DONE;
 };
 
-measure run_once(const test_support::device_operation& op, bool real_clock) {
-  start_machine(real_clock, test_support::verifies_buffer(op));
+measure run_once(const test_support::device_operation& op, bool real_clock, module_at where) {
+  // A fresh module for every run, so that each starts from blank chips.
+  std::optional<bench::qx3sim_child> sim;
+  if (where == module_at::QX3SIM) sim.emplace(std::vector<std::string>{"type=2764", "pace=line"});
+  start_machine(real_clock, test_support::verifies_buffer(op), sim ? sim->path : "");
   measure m;
   const platform::micros t0 = platform::now_us();
+  const double wall0 = wall_seconds();
   const double cpu0 = cpu_seconds();
+  const long wakes0 = bench::wake_ups();
   try {
     m.result = op.run();
     m.finished = true;
@@ -90,13 +135,60 @@ measure run_once(const test_support::device_operation& op, bool real_clock) {
     std::fprintf(stderr, "%s: %s\n", op.name, e.what());
   }
   m.seconds = static_cast<double>(platform::now_us() - t0) / 1e6;
-  m.cpu = cpu_seconds() - cpu0;
+  const double wall = wall_seconds() - wall0;
+  m.cpu_share = wall > 0 ? 100.0 * (cpu_seconds() - cpu0) / wall : 0;
+  const auto received = static_cast<double>(counting_line::received);
+  m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
+  reset_module_state();
+  platform::reset_pc();
   return m;
+}
+
+// The operations whose wake-ups per byte received are measured: a stream
+// in, and byte-by-byte echoed transfers out.
+bool streams(const test_support::device_operation& op) {
+  const std::string name = op.name;
+  return name == "read_source_eprom" || name == "program_eprom" || name == "program_mach";
+}
+
+constexpr int RUNS = 3;
+
+// The rows of one operation with the module at where: each the median of
+// RUNS runs on the real clock, against one run on the virtual clock.
+bool bench_operation(const test_support::device_operation& op, module_at where) {
+  const measure virtual_run = run_once(op, false, module_at::IN_PROCESS);
+  std::vector<double> ratios, shares, wakes, seconds;
+  bool same_end = virtual_run.finished;
+  for (int i = 0; i < RUNS; ++i) {
+    const measure real_run = run_once(op, true, where);
+    same_end = same_end && real_run.finished && real_run.result == virtual_run.result;
+    seconds.push_back(real_run.seconds);
+    ratios.push_back(virtual_run.seconds > 0 ? real_run.seconds / virtual_run.seconds : 0);
+    shares.push_back(real_run.cpu_share);
+    wakes.push_back(real_run.wakes_per_byte);
+  }
+  const std::string name = std::string(op.name) + (where == module_at::QX3SIM ? " on qx3sim" : "");
+  char value[96];
+  std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", bench::median(ratios), bench::median(seconds),
+                virtual_run.seconds);
+  const bool ratio_ok = same_end && bench::median(ratios) <= 1.02;
+  row(name + " real / virtual time", value, "<= 1.02", ratio_ok);
+
+  std::snprintf(value, sizeof value, "%.2f %%", bench::median(shares));
+  const bool cpu_ok = same_end && bench::median(shares) <= 1.0;
+  row(name + " CPU", value, "<= 1 % of wall", cpu_ok);
+  if (!streams(op)) return ratio_ok && cpu_ok;
+
+  std::snprintf(value, sizeof value, "%.2f", bench::median(wakes));
+  const bool wakes_ok = same_end && bench::median(wakes) <= 1.1;
+  row(name + " wake-ups per byte received", value, "<= 1.1", wakes_ok);
+  return ratio_ok && cpu_ok && wakes_ok;
 }
 
 }  // namespace
 
 // Arguments, when given, name the operations to run; none runs them all.
+// Every operation runs in-process; the streaming ones also on qx3sim.
 int main(int argc, char** argv) {
   bool ok = true;
   const double bench_start = wall_seconds();
@@ -104,23 +196,8 @@ int main(int argc, char** argv) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], op.name) == 0;
     if (!chosen) continue;
-    const measure virtual_run = run_once(op, false);
-    const double wall0 = wall_seconds();
-    const measure real_run = run_once(op, true);
-    const double wall = wall_seconds() - wall0;
-
-    const bool same_end = virtual_run.finished && real_run.finished && virtual_run.result == real_run.result;
-    const double ratio = virtual_run.seconds > 0 ? real_run.seconds / virtual_run.seconds : 0;
-    char value[96];
-    std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", ratio, real_run.seconds, virtual_run.seconds);
-    const bool ratio_ok = same_end && ratio <= 1.02;
-    row(std::string(op.name) + " real / virtual time", value, "<= 1.02", ratio_ok);
-
-    const double share = wall > 0 ? 100.0 * real_run.cpu / wall : 0;
-    std::snprintf(value, sizeof value, "%.2f %% of %.3f s", share, wall);
-    const bool cpu_ok = same_end && share <= 2.0;
-    row(std::string(op.name) + " CPU", value, "<= 2 % of wall", cpu_ok);
-    ok = ok && ratio_ok && cpu_ok;
+    ok = bench_operation(op, module_at::IN_PROCESS) && ok;
+    if (streams(op)) ok = bench_operation(op, module_at::QX3SIM) && ok;
   }
   reset_module_state();
   platform::reset_machine();

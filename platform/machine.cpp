@@ -24,6 +24,10 @@ constexpr micros POLL_INTERVAL_US = 100;
 // when every wait ends early for a byte.
 constexpr micros FLUSH_INTERVAL_US = 20'000;
 
+// The most of a late wake-up that the PC's own time leaves out: a host
+// busy with other work can be that late.
+constexpr micros MAX_LATENESS_US = 5000;
+
 struct machine_state {
   std::vector<host_source*> sources;
   std::vector<service_hook> hooks;
@@ -32,6 +36,7 @@ struct machine_state {
   micros last_poll = 0;
   bool polled_once = false;
   micros last_flush = 0;
+  micros lateness = 0;
 };
 
 machine_state& state() {
@@ -41,7 +46,8 @@ machine_state& state() {
 }
 
 // poll() on every host source with the timeout; runs the readable ones.
-void poll_sources(const timespec* timeout) {
+// Returns how many were readable.
+int poll_sources(const timespec* timeout) {
   machine_state& s = state();
   std::vector<pollfd> fds;
   fds.reserve(s.sources.size());
@@ -49,7 +55,7 @@ void poll_sources(const timespec* timeout) {
   int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
   s.last_poll = now_us();
   s.polled_once = true;
-  if (ready <= 0) return;
+  if (ready <= 0) return ready;
   // A source's on_readable may remove sources, so look each one up again.
   std::vector<host_source*> readable;
   for (std::size_t i = 0; i < fds.size(); ++i)
@@ -59,6 +65,7 @@ void poll_sources(const timespec* timeout) {
     source->on_readable();
     s.woke = true;
   }
+  return ready;
 }
 
 struct service_guard {
@@ -117,15 +124,23 @@ void wait_real(micros deadline, bool wake_early) {
     // Before sleeping, the user sees the screen as it stands.
     flush_screen();
     micros now = now_us();
+    // Until the deadline or the next event, or later for an event that may
+    // wait (a stream of bytes), but never past the deadline for it.
     micros until = deadline;
-    if (auto next = next_event_time(); next && *next < until) until = std::max(*next, now);
+    if (auto wake = next_wake_time(); wake && *wake < until)
+      until = *wake;
+    else if (auto due = next_event_time(); due && *due < until)
+      until = *due;
+    until = std::max(until, now);
     micros wait = until - now;
     timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
     if (s.in_service) {
       nanosleep(&timeout, nullptr);
       continue;
     }
-    poll_sources(&timeout);
+    int ready = poll_sources(&timeout);
+    // How late the host woke the program for the time it asked.
+    s.lateness = ready == 0 ? std::min(now_us() - std::min(now_us(), until), MAX_LATENESS_US) : 0;
     service_once(true);
     if (wake_early && s.woke) return;
   }
@@ -134,6 +149,11 @@ void wait_real(micros deadline, bool wake_early) {
 }  // namespace
 
 void service() { service_once(false); }
+
+micros pc_now_us() {
+  micros now = now_us();
+  return now - std::min(now, state().lateness);
+}
 
 void wake_waiter() { state().woke = true; }
 
@@ -193,6 +213,7 @@ void reset_machine() {
   s.in_service = false;
   s.woke = false;
   s.polled_once = false;
+  s.lateness = 0;
   reset_scheduler();
   use_virtual_clock();
 }

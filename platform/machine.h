@@ -21,6 +21,13 @@ void service();
 // event to event.
 void wait_until(micros deadline, bool wake_early);
 
+// The emulated PC's time: the clock less how late the host woke the
+// program from its last timed sleep (at most 5 ms), as if it had run at
+// the moment it asked for. The in-process module stamps the PC's bytes with
+// it, so that the host's wake-up latency does not add to every echoed
+// byte's round trip.
+micros pc_now_us();
+
 // A host file descriptor that the machine watches (terminal input, a serial
 // tty). on_readable runs inside service() when poll() reports it readable.
 struct host_source {

@@ -2,7 +2,9 @@
 // the same time run in the order they were scheduled.
 #include "platform/scheduler.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -11,9 +13,16 @@ namespace {
 
 using event_key = std::pair<micros, event_id>;
 
+struct event_times {
+  micros due;
+  micros wake;
+};
+
 struct scheduler_state {
   std::map<event_key, std::function<void()>> events;
-  std::unordered_map<event_id, micros> times;
+  // The latest time a sleeping wait may wake for each event.
+  std::set<event_key> wakes;
+  std::unordered_map<event_id, event_times> times;
   event_id next_id = 1;
 };
 
@@ -25,26 +34,47 @@ scheduler_state& state() {
 
 }  // namespace
 
-event_id schedule_at(micros t, std::function<void()> fn) {
+event_id schedule_at(micros t, std::function<void()> fn) { return schedule_deferrable(t, t, std::move(fn)); }
+
+event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
   scheduler_state& s = state();
   event_id id = s.next_id++;
+  wake = std::max(wake, t);
   s.events.emplace(event_key{t, id}, std::move(fn));
-  s.times.emplace(id, t);
+  s.wakes.emplace(wake, id);
+  s.times.emplace(id, event_times{t, wake});
   return id;
 }
+
+namespace {
+
+void forget(scheduler_state& s, event_id id) {
+  auto found = s.times.find(id);
+  if (found == s.times.end()) return;
+  s.wakes.erase(event_key{found->second.wake, id});
+  s.times.erase(found);
+}
+
+}  // namespace
 
 void cancel_event(event_id id) {
   scheduler_state& s = state();
   auto found = s.times.find(id);
   if (found == s.times.end()) return;
-  s.events.erase(event_key{found->second, id});
-  s.times.erase(found);
+  s.events.erase(event_key{found->second.due, id});
+  forget(s, id);
 }
 
 std::optional<micros> next_event_time() {
   const scheduler_state& s = state();
   if (s.events.empty()) return std::nullopt;
   return s.events.begin()->first.first;
+}
+
+std::optional<micros> next_wake_time() {
+  const scheduler_state& s = state();
+  if (s.wakes.empty()) return std::nullopt;
+  return s.wakes.begin()->first;
 }
 
 int run_events_until(micros now) {
@@ -63,7 +93,7 @@ int run_events_until(micros now) {
       first = later;
     }
     std::function<void()> fn = std::move(first->second);
-    s.times.erase(first->first.second);
+    forget(s, first->first.second);
     s.events.erase(first);
     fn();
     ++ran;
@@ -75,18 +105,20 @@ void run_due_events() { run_events_until(now_us()); }
 
 bool is_scheduled(event_id id) { return state().times.count(id) != 0; }
 
-void wake_alarm::arm(micros t) {
+void wake_alarm::arm(micros t, micros wake) {
   if (is_scheduled(id_)) {
-    if (at_ <= t) return;
+    if (at_ == t && wake_ == wake) return;
     cancel_event(id_);
   }
   at_ = t;
-  id_ = schedule_at(t, [] {});
+  wake_ = wake;
+  id_ = schedule_deferrable(t, wake, [] {});
 }
 
 void reset_scheduler() {
   scheduler_state& s = state();
   s.events.clear();
+  s.wakes.clear();
   s.times.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/machine.h"
 #include "platform/scheduler.h"
 #include "simulator/line_framing.h"
 #include "simulator/module.h"
@@ -22,12 +23,13 @@ class sim_line final : public platform::serial_line {
   explicit sim_line(std::unique_ptr<module> m) : module_(std::move(m)) {}
 
   // The module takes the byte at once, stamped with its arrival: it holds
-  // no clock, and its replies carry their own times.
+  // no clock, and its replies carry their own times. The byte leaves at
+  // the PC's own time, which leaves out the host's lateness in waking it.
   void send(std::uint8_t byte) override {
     platform::micros frame = module_->byte_time();
     if (module_->settings().pace == pace_mode::LINE)
       frame = 1'000'000ull * frame_bits(pc_format_) / std::max<std::uint32_t>(pc_format_.baud, 1);
-    platform::micros at = std::max(platform::now_us(), tx_free_) + frame;
+    platform::micros at = std::max(platform::pc_now_us(), tx_free_) + frame;
     tx_free_ = at;
     for (std::uint8_t taken : reframe(byte, pc_format_, MODULE_FORMAT)) module_->receive(taken, at);
     arm_wake();
@@ -57,7 +59,8 @@ class sim_line final : public platform::serial_line {
 
  private:
   void arm_wake() {
-    if (!module_->output().empty()) wake_.arm(module_->output().front().time);
+    const auto& out = module_->output();
+    if (!out.empty()) wake_.arm(out.front().time, platform::batched_wake(out.begin(), out.end()));
   }
 
   std::unique_ptr<module> module_;

@@ -26,18 +26,22 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
     last_time_ = at;
     any_queued_ = true;
   }
-  if (!queue_.empty()) alarm_.arm(queue_.front().time);
+  arm();
+}
+
+void receive_queue::arm() {
+  if (!queue_.empty()) alarm_.arm(queue_.front().time, batched_wake(queue_.begin(), queue_.end()));
 }
 
 std::optional<line_byte> receive_queue::take(micros now) {
   if (queue_.empty()) return std::nullopt;
   if (queue_.front().time > now) {
-    alarm_.arm(queue_.front().time);
+    arm();
     return std::nullopt;
   }
   line_byte first = queue_.front();
   queue_.pop_front();
-  if (!queue_.empty()) alarm_.arm(queue_.front().time);
+  arm();
   return first;
 }
 

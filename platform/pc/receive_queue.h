@@ -32,6 +32,9 @@ class receive_queue {
   std::size_t capacity() const;
 
  private:
+  // A wake-up for the next byte.
+  void arm();
+
   std::deque<line_byte> queue_;
   std::uint32_t baud_ = 9600;
   // When the last byte queued was on the wire; the next follows it.
