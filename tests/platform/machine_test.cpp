@@ -77,6 +77,28 @@ TEST_F(machine_test, wake_early_returns_after_the_event_that_woke_it) {
   EXPECT_EQ(now_us(), 1'000'000u);
 }
 
+TEST_F(machine_test, a_deferrable_event_may_wake_a_wait_late_but_never_past_its_deadline) {
+  event_id id = schedule_deferrable(100, 500, [] {});
+  EXPECT_EQ(next_event_time(), std::optional<micros>(100));
+  EXPECT_EQ(next_wake_time(), std::optional<micros>(500));
+  schedule_at(300, [] {});
+  EXPECT_EQ(next_wake_time(), std::optional<micros>(300));
+  reset_machine();
+  EXPECT_FALSE(next_wake_time());
+
+  // On the real clock: due in 1 ms, allowed to wake a wait only in 10 s;
+  // the wait's own deadline, 20 ms away, ends the sleep, and the event has
+  // run by the time the wait returns.
+  use_real_clock();
+  bool ran = false;
+  const micros start = now_us();
+  id = schedule_deferrable(start + 1000, start + 10'000'000, [&] { ran = true; });
+  wait_until(start + 20'000, true);
+  EXPECT_TRUE(ran);
+  EXPECT_LT(now_us() - start, 5'000'000u);
+  cancel_event(id);
+}
+
 TEST_F(machine_test, an_event_rescheduling_itself_at_the_same_time_does_not_hold_service) {
   int runs = 0;
   std::function<void()> again = [&] {
