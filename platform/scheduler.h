@@ -43,14 +43,17 @@ void reset_scheduler();
 // on until the last of them due within RECEIVE_BATCH_US of the first: a
 // stream then wakes it once for several bytes, each still entering the
 // UART with its own interrupt, while a lone byte (an echo) wakes it on time.
+// At most RECEIVE_BATCH_BYTES are looked at, so that a fast stream costs no
+// more.
 constexpr micros RECEIVE_BATCH_US = 8000;
+constexpr int RECEIVE_BATCH_BYTES = 16;
 
 // The wake-up time for the pending bytes [first, last), times ascending.
 template <typename iterator>
 micros batched_wake(iterator first, iterator last) {
   const micros limit = first->time + RECEIVE_BATCH_US;
   micros wake = first->time;
-  for (; first != last && first->time <= limit; ++first) wake = first->time;
+  for (int n = 0; first != last && n < RECEIVE_BATCH_BYTES && first->time <= limit; ++first, ++n) wake = first->time;
   return wake;
 }
 
