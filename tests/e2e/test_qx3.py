@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from session import Session, Simulator, program, scratch_folder
+from session import BUILD, Session, Simulator, program, scratch_folder
 
 
 def objcopy(*args):
@@ -68,7 +68,7 @@ class Pipes(unittest.TestCase):
         self.assertEqual((code, out, err), (1, "", "qx3: the destination EPROM is not blank\n"))
 
     def test_copy_and_the_mach_commands(self):
-        demo = os.path.join(os.environ.get("ORMEK_BUILD", os.path.join(program("qx3"), "../..")), "DEMO.JED")
+        demo = os.path.join(BUILD, "DEMO.JED")
         code, out, err = run_qx3("--port", self.sim.path, "copy")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(read(self.dest), b"\xff" * 8192)
