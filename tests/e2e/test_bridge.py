@@ -9,6 +9,8 @@ from bridge import Bridge
 from session import BUILD, ESC_ALONE, Session, scratch_folder
 
 CHIP = 8192
+# Each byte's echo crosses two TCP hops: a program-and-verify takes about
+# 40 s here, and much longer on a loaded machine or in the sanitizer build.
 
 
 def read(path):
@@ -34,7 +36,7 @@ class ThroughTheBridge(unittest.TestCase):
 
         s.key("x")
         s.key("\r")
-        s.wait_for("EPROM SOURCE LUE", timeout=60)
+        s.wait_for("EPROM SOURCE LUE", timeout=120)
         s.wait_for("FICHIER EPROM CHECKSUM : %04X" % (sum(source) & 0xFFFF))
 
         s.key("l")
@@ -44,7 +46,7 @@ class ThroughTheBridge(unittest.TestCase):
         s.wait_for("FICHIER EPROM CHARGE")
         s.key("y")
         s.key("\r")
-        s.wait_for("EPROM DESTINATION VERIFIEE", timeout=60)
+        s.wait_for("EPROM DESTINATION VERIFIEE", timeout=240)
         demo = read(os.path.join(folder, "DEMO.BIN"))
         self.assertEqual(read(os.path.join(folder, "dest.bin")), demo[:CHIP].ljust(CHIP, b"\xff"))
 
