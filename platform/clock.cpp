@@ -6,22 +6,13 @@
 #include <chrono>
 
 #include "platform/machine.h"
+#include "platform/machine_state.h"
 #include "platform/virtual_clock.h"
 
 namespace platform {
 namespace {
 
-struct clock_state {
-  bool is_virtual = false;
-  micros virtual_now = 0;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
-clock_state& state() {
-  // Never destroyed: the terminal's exit handler may still need it.
-  static clock_state& s = *new clock_state;
-  return s;
-}
+clock_state& state() { return the_machine().clock; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The machine's heartbeat: host descriptors, due events and the hardware's
-// service hooks, and the waits built on them.
+// The machine's heartbeat: host descriptors, due events and the PC
+// hardware, and the waits built on them; the one owner of the machine's
+// state.
 #include "platform/machine.h"
 
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/machine_state.h"
 #include "platform/scheduler.h"
 #include "platform/terminal.h"
 #include "platform/virtual_clock.h"
@@ -28,27 +30,17 @@ constexpr micros FLUSH_INTERVAL_US = 20'000;
 // busy with other work can be that late.
 constexpr micros MAX_LATENESS_US = 5000;
 
-struct machine_state {
-  std::vector<host_source*> sources;
-  std::vector<service_hook> hooks;
-  bool in_service = false;
-  bool woke = false;
-  micros last_poll = 0;
-  bool polled_once = false;
-  micros last_flush = 0;
-  micros lateness = 0;
-};
-
-machine_state& state() {
-  // Never destroyed: the terminal's exit handler may still need it.
-  static machine_state& s = *new machine_state;
-  return s;
+machine*& current_machine() {
+  static machine* m = new machine;
+  return m;
 }
+
+host_state& state() { return the_machine().host; }
 
 // poll() on every host source with the timeout; runs the readable ones.
 // Returns how many were readable.
 int poll_sources(const timespec* timeout) {
-  machine_state& s = state();
+  host_state& s = state();
   std::vector<pollfd> fds;
   fds.reserve(s.sources.size());
   for (host_source* source : s.sources) fds.push_back(pollfd{source->fd(), POLLIN, 0});
@@ -77,7 +69,7 @@ struct service_guard {
 
 // One service; skip_poll when the caller has just polled.
 void service_once(bool skip_poll) {
-  machine_state& s = state();
+  host_state& s = state();
   if (s.in_service) return;
   service_guard guard;
   micros now = now_us();
@@ -92,11 +84,11 @@ void service_once(bool skip_poll) {
     }
   }
   if (run_events_until(now_us()) > 0) s.woke = true;
-  for (service_hook hook : s.hooks) hook();
+  service_pc();
 }
 
 void wait_virtual(micros deadline, bool wake_early) {
-  machine_state& s = state();
+  host_state& s = state();
   if (s.in_service) {
     // A wait inside an interrupt handler cannot run events; it just lets
     // the time pass.
@@ -119,7 +111,7 @@ void flush_screen() {
 }
 
 void wait_real(micros deadline, bool wake_early) {
-  machine_state& s = state();
+  host_state& s = state();
   while (now_us() < deadline) {
     // Before sleeping, the user sees the screen as it stands.
     flush_screen();
@@ -158,7 +150,7 @@ micros pc_now_us() {
 void wake_waiter() { state().woke = true; }
 
 void wait_until(micros deadline, bool wake_early) {
-  machine_state& s = state();
+  host_state& s = state();
   s.woke = false;
   service_once(false);
   if (!clock_is_virtual() && now_us() - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
@@ -170,18 +162,13 @@ void wait_until(micros deadline, bool wake_early) {
 }
 
 void add_host_source(host_source* source) {
-  machine_state& s = state();
+  host_state& s = state();
   if (std::find(s.sources.begin(), s.sources.end(), source) == s.sources.end()) s.sources.push_back(source);
 }
 
 void remove_host_source(host_source* source) {
-  machine_state& s = state();
+  host_state& s = state();
   s.sources.erase(std::remove(s.sources.begin(), s.sources.end(), source), s.sources.end());
-}
-
-void add_service_hook(service_hook hook) {
-  machine_state& s = state();
-  if (std::find(s.hooks.begin(), s.hooks.end(), hook) == s.hooks.end()) s.hooks.push_back(hook);
 }
 
 namespace {
@@ -207,14 +194,14 @@ void exit_program(int code) {
   std::exit(code);
 }
 
+machine& the_machine() { return *current_machine(); }
+
 void reset_machine() {
-  machine_state& s = state();
-  s.sources.clear();
-  s.in_service = false;
-  s.woke = false;
-  s.polled_once = false;
-  s.lateness = 0;
-  reset_scheduler();
+  // The old machine goes once the new one stands: its lines cancel their
+  // events and leave the host's watch on a machine that has neither.
+  machine* old = current_machine();
+  current_machine() = new machine;
+  delete old;
   use_virtual_clock();
 }
 

@@ -38,12 +38,6 @@ struct host_source {
 void add_host_source(host_source* source);
 void remove_host_source(host_source* source);
 
-// Hooks run at every service, after the host sources and the due events:
-// the PC hardware registers its UART and interrupt delivery here. A hook is
-// registered once however often it is added, and reset_machine keeps it.
-using service_hook = void (*)();
-void add_service_hook(service_hook hook);
-
 // Makes the current wait_until(..., wake_early = true) return after this
 // service: an interrupt was delivered or a key arrived. Host sources and
 // events that ran wake it without this call.
@@ -55,8 +49,8 @@ void wake_waiter();
 [[noreturn]] void exit_program(int code);
 void set_exit_report(void (*report)(int code));
 
-// Tests: back to a machine with no sources, no events, virtual clock at 0
-// (the service hooks stay).
+// Tests: the machine replaced by a new one: no sources, no events, virtual
+// clock at 0, the PC at power-on with both ports wired to nothing.
 void reset_machine();
 
 }  // namespace platform

@@ -3,34 +3,18 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <unordered_map>
 #include <utility>
+
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-using event_key = std::pair<micros, event_id>;
+scheduler_state& state() { return the_machine().scheduler; }
 
-struct event_times {
-  micros due;
-  micros wake;
-};
-
-struct scheduler_state {
-  std::map<event_key, std::function<void()>> events;
-  // The latest time a sleeping wait may wake for each event.
-  std::set<event_key> wakes;
-  std::unordered_map<event_id, event_times> times;
-  event_id next_id = 1;
-};
-
-scheduler_state& state() {
-  // Never destroyed: the terminal's exit handler may still need it.
-  static scheduler_state& s = *new scheduler_state;
-  return s;
-}
+// Ids stay unique across machines, so that a line of a machine that was
+// replaced cannot cancel an event of the new one.
+event_id next_id = 1;
 
 }  // namespace
 
@@ -38,7 +22,7 @@ event_id schedule_at(micros t, std::function<void()> fn) { return schedule_defer
 
 event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
   scheduler_state& s = state();
-  event_id id = s.next_id++;
+  event_id id = next_id++;
   wake = std::max(wake, t);
   s.events.emplace(event_key{t, id}, std::move(fn));
   s.wakes.emplace(wake, id);
@@ -81,7 +65,7 @@ int run_events_until(micros now) {
   scheduler_state& s = state();
   // Events scheduled by the ones run here wait for the next call, so an
   // event that reschedules itself cannot hold this loop forever.
-  event_id limit = s.next_id;
+  event_id limit = next_id;
   int ran = 0;
   for (;;) {
     auto first = s.events.begin();

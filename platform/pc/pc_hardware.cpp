@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/machine.h"
+#include "platform/machine_state.h"
 #include "platform/pc.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/uart.h"
@@ -16,23 +17,7 @@ constexpr std::array<std::uint16_t, 2> COM_BASES = {0x3F8, 0x2F8};
 constexpr std::array<int, 2> COM_IRQS = {4, 3};
 constexpr int IRQ_VECTOR_BASE = 8;
 
-void service_hardware();
-
-struct pc_hardware {
-  pc_hardware() { add_service_hook(service_hardware); }
-  std::array<uart, 2> ports{uart(1), uart(2)};
-  pic controller;
-  std::array<interrupt_handler, 256> vectors{};
-  bool interrupt_flag = true;
-  port_observer observer;
-};
-
-// Never destroyed: lines held here must not outlive the machine they
-// registered with, whatever the order of static destruction.
-pc_hardware& hardware() {
-  static pc_hardware& hw = *new pc_hardware;
-  return hw;
-}
+pc_state& hardware() { return the_machine().pc; }
 
 // The UART index behind a port, or -1.
 int uart_at(std::uint16_t port) {
@@ -44,7 +29,7 @@ int uart_at(std::uint16_t port) {
 // What a CPU does between two instructions: take the highest-priority
 // interrupt that the controller lets through, if the flag allows.
 void deliver_interrupts() {
-  pc_hardware& hw = hardware();
+  pc_state& hw = hardware();
   for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
     int irq = COM_IRQS[i];
     if (!hw.interrupt_flag || !hw.ports[i].interrupt_line() || !hw.controller.accepts(irq)) continue;
@@ -59,11 +44,13 @@ void deliver_interrupts() {
   }
 }
 
+}  // namespace
+
 // Every byte whose time has come enters its UART, each followed by the
 // interrupt that takes it, so that the ring holds what a PC's would by now.
 // A byte already waiting in a register (interrupts were off) goes first; a
 // handler that leaves the byte in the register stops the loop.
-void service_hardware() {
+void service_pc() {
   deliver_interrupts();
   for (bool took = true; took;) {
     took = false;
@@ -72,11 +59,9 @@ void service_hardware() {
   }
 }
 
-}  // namespace
-
 std::uint8_t port_in(std::uint16_t port) {
   service();
-  pc_hardware& hw = hardware();
+  pc_state& hw = hardware();
   std::uint8_t value = 0xFF;
   if (int i = uart_at(port); i >= 0)
     value = hw.ports[i].read(port - COM_BASES[i]);
@@ -88,7 +73,7 @@ std::uint8_t port_in(std::uint16_t port) {
 
 void port_out(std::uint16_t port, std::uint8_t value) {
   service();
-  pc_hardware& hw = hardware();
+  pc_state& hw = hardware();
   if (int i = uart_at(port); i >= 0)
     hw.ports[i].write(port - COM_BASES[i], value);
   else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
@@ -130,7 +115,7 @@ serial_line* wired_line(int com) {
 }
 
 void reset_pc() {
-  pc_hardware& hw = hardware();
+  pc_state& hw = hardware();
   for (uart& port : hw.ports) {
     port.wire(nullptr);
     port.power_on();

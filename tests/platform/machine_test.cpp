@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/scheduler.h"
 
 namespace platform {
@@ -112,25 +113,30 @@ TEST_F(machine_test, an_event_rescheduling_itself_at_the_same_time_does_not_hold
   EXPECT_EQ(runs, 2);
 }
 
-int hook_runs = 0;
-int nested_services = 0;
-void counting_hook() {
-  ++hook_runs;
-  // An interrupt handler's port access services the machine again.
-  ++nested_services;
+// What an interrupt handler's port access does inside a service: it
+// services the machine again, which must not run the next event inside the
+// one running.
+TEST_F(machine_test, a_service_inside_a_service_runs_nothing) {
+  std::string order;
+  schedule_at(0, [&] {
+    order += "(a";
+    service();
+    order += ")";
+  });
+  schedule_at(0, [&] { order += "b"; });
   service();
+  EXPECT_EQ(order, "(a)b");
 }
 
-TEST_F(machine_test, service_hooks_run_once_per_service_and_are_not_reentered) {
-  add_service_hook(counting_hook);
-  add_service_hook(counting_hook);
-  hook_runs = 0;
-  service();
-  EXPECT_EQ(hook_runs, 1);
-  EXPECT_EQ(nested_services, 1);
-  pause_ms(3);
-  EXPECT_GE(hook_runs, 2);
-  EXPECT_EQ(hook_runs, nested_services);
+TEST_F(machine_test, reset_replaces_the_whole_machine) {
+  use_real_clock();
+  schedule_at(now_us() + 1'000'000, [] {});
+  port_out(0x21, 0x00);
+  reset_machine();
+  EXPECT_TRUE(clock_is_virtual());
+  EXPECT_EQ(now_us(), 0u);
+  EXPECT_FALSE(next_event_time());
+  EXPECT_EQ(port_in(0x21), 0xB8);
 }
 
 // A pipe as a host source: what a terminal or a serial tty looks like.
