@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -44,8 +45,30 @@ std::optional<windows_version> parse_windows_version(const std::string& text) {
   return windows_version{major, minor};
 }
 
+namespace {
+
+// A control byte of a refused value (or of a reason quoting it) is written
+// as \xNN, so the message stays one line and sends the terminal no command.
+std::string printable(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string setting_refusal(const char* name, const char* value, const std::string& why) {
-  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + value + "\" (" + why + ")";
+  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + printable(value) + "\" (" + printable(why) + ")";
 }
 
 std::optional<std::string> parse_drive_setting(const char* name, const char* value,

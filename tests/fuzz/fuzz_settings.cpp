@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -61,6 +62,21 @@ bool model_accepts(const char* name, const std::string& value) {
   return true;
 }
 
+// A refusal shows a control byte of the value as \xNN.
+std::string shown(const std::string& value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (first_refused) {
     const std::string& value = environment[first_refused];
-    std::string start = std::string(first_refused) + " : valeur refus\xC3\xA9" "e \"" + value + "\" (";
+    std::string start = std::string(first_refused) + " : valeur refus\xC3\xA9" "e \"" + shown(value) + "\" (";
     if (!refusal || !refusal->starts_with(start) || !refusal->ends_with(")")) std::abort();
+    for (unsigned char c : *refusal)
+      if (c < 0x20 || c == 0x7F) std::abort();
     return 0;
   }
   if (refusal) std::abort();

@@ -92,6 +92,15 @@ TEST(settings_test, every_setting_is_read_and_the_first_bad_one_refused) {
   EXPECT_EQ(settings.trace, folder + "/trace");
 }
 
+TEST(settings_test, a_refused_value_shows_its_control_bytes_as_hex) {
+  environment env{{{"ORMEK_WINDOWS", "3\n\x1b[2J\x7f\xe9"}}};
+  platform_settings settings;
+  auto error = read_platform_settings(env.lookup(), settings);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "ORMEK_WINDOWS : valeur refus\xC3\xA9" "e \"3\\x0a\\x1b[2J\\x7f\xe9\" "
+                    "(version attendue comme 3.10 ou 4.0)");
+}
+
 class apply_test : public ::testing::Test {
  protected:
   void TearDown() override {
