@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "install/windows/windows_installer.h"
 #include "install_fixture.h"
 #include "platform/settings.h"
@@ -104,16 +106,23 @@ TEST_F(win_main_test, install_program_in_a_terminal_exits_with_the_winexec_resul
   int fifo = ::open((package / "started.fifo").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
   // Drain the terminal until INSTALL has ended and setup.exe has spoken.
+  // The terminal hangs up when both have closed it, which may come before
+  // INSTALL can be waited for: from then on it is not polled.
   std::string said, shown;
   int status = 0;
   bool ended = false;
-  for (int turn = 0; turn < 400 && !(ended && said.find('\n') != std::string::npos); ++turn) {
-    pollfd fds[2] = {{ended ? -1 : terminal, POLLIN, 0}, {fifo, POLLIN, 0}};
+  bool hung_up = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(ended && said.find('\n') != std::string::npos) && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{ended || hung_up ? -1 : terminal, POLLIN, 0}, {fifo, POLLIN, 0}};
     ::poll(fds, 2, 50);
     char bytes[512];
-    if (fds[0].revents & POLLIN) {
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t got = ::read(terminal, bytes, sizeof bytes);
-      if (got > 0) shown.append(bytes, static_cast<std::size_t>(got));
+      if (got > 0)
+        shown.append(bytes, static_cast<std::size_t>(got));
+      else
+        hung_up = true;
     }
     if (fds[1].revents & POLLIN) {
       ssize_t got = ::read(fifo, bytes, sizeof bytes);
