@@ -2,9 +2,13 @@
 // its screen: the terminal is flushed at least every 20 ms while it waits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +63,57 @@ TEST(wait_flush_test, text_written_during_waits_that_end_early_reaches_the_termi
   std::string out = output_of(master, child);
   close(master);
   EXPECT_NE(out.find("FLUX-DE-OCTETS"), std::string::npos);
+}
+
+// A wait whose flush of the screen lasts past its deadline (a terminal held
+// by XOFF, a starved machine) ends once the flush is done, instead of
+// sleeping until some byte comes.
+TEST(wait_flush_test, a_wait_whose_flush_outlasts_its_deadline_ends) {
+  int go[2];
+  int ready[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  int master = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    use_real_clock();
+    if (!take_terminal()) _exit(99);
+    write_text("EN ATTENTE");
+    char byte = 0;
+    if (write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1) _exit(98);
+    pause_ms(10);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  // The child's terminal is stopped before it pauses, so the pause's flush
+  // blocks; it is started again once the pause's 10 ms are long past.
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  usleep(100'000);
+  ASSERT_EQ(tcflow(slave, TCOON), 0);
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&p, 1, 50) > 0 && read(master, buffer, sizeof buffer) < 0) usleep(10'000);
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  for (int fd : {slave, master, go[0], go[1], ready[0], ready[1]}) close(fd);
+  ASSERT_TRUE(ended) << "the pause never ended";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
