@@ -21,7 +21,7 @@ import time
 
 import e2e_setup  # noqa: F401  (before the e2e modules: their paths)
 
-from session import BUILD, ESC_ALONE, Session, Simulator  # noqa: E402
+from session import BUILD, Session, Simulator  # noqa: E402
 
 GOAL_KIB = 4096
 
@@ -43,16 +43,14 @@ def program_and_verify(settings):
             shutil.copy(os.path.join(BUILD, name), folder)
         s = Session("ORMEKDOS", env=settings, cwd=folder)
         try:
-            s.wait_for("ESC : SORTIE DE L AIDE", timeout=15)
-            s.key(ESC_ALONE)
-            s.wait_for("CONTENU DU BUFFER : VIDE", timeout=5)
+            s.leave_help("CONTENU DU BUFFER : VIDE")
             s.key("l\r")
             s.wait_for("Fichier eprom", timeout=5)
             s.key("DEMO.BIN\r")
             s.wait_for("FICHIER EPROM CHARGE", timeout=5)
             s.key("y")
             start = time.monotonic()
-            s.send("\r")
+            s.key("\r")
             s.wait_for("EPROM DESTINATION VERIFIEE", timeout=300)
             seconds = time.monotonic() - start
             peak = high_water_kib(s.child.pid)

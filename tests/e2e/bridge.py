@@ -7,7 +7,7 @@ import socket
 import subprocess
 import time
 
-from session import Simulator
+from session import DEADLINE, Simulator
 
 
 def free_port():
@@ -16,7 +16,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_until(ready, what, timeout=5.0):
+def wait_until(ready, what, timeout=DEADLINE):
     end = time.monotonic() + timeout
     while not ready():
         if time.monotonic() > end:
@@ -59,6 +59,6 @@ class Bridge:
     def stop(self):
         for process in reversed(self.processes):
             process.terminate()
-            process.wait(timeout=5)
+            process.wait(timeout=DEADLINE)
         self.processes = []
         self.sim.stop()

@@ -17,6 +17,14 @@ BUILD = os.environ.get("ORMEK_BUILD", os.path.join(BIN, ".."))
 
 KEY_UP, KEY_DOWN, KEY_F1, KEY_F3 = "\x1b[A", "\x1b[B", "\x1bOP", "\x1bOR"
 ESC_ALONE = "\x1b"  # the program takes it after 50 ms without a further byte
+HELP_KEYS = "ESC : SORTIE DE L AIDE"  # the key line of every help page
+
+# The longest a wait for the program may last. The tests run on starved
+# machines too (two cores under load, a sanitizer build): every wait ends
+# as soon as what it waits for is there, and this only bounds a fault.
+DEADLINE = 60.0
+# The same for a whole operation on a chip at line rate.
+OPERATION_DEADLINE = 300.0
 
 
 def program(name):
@@ -62,53 +70,78 @@ class Session:
             if time.monotonic() >= end:
                 return True
 
-    def wait_for(self, needle, timeout=10.0):
+    def wait_until(self, condition, what, timeout=DEADLINE):
+        """Reads the program's output until condition() holds; returns its value."""
+        end = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            ended = not self.pump(0.05)
+            if ended or time.monotonic() >= end:
+                value = condition()
+                if value:
+                    return value
+                why = "the program ended" if ended else f"after {timeout:g} s"
+                raise AssertionError(f"{what} ({why}); screen:\n{self.term.screen_text()}")
+
+    def wait_for(self, needle, timeout=DEADLINE):
         """Waits until needle shows on the screen; returns its (x, y)."""
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            where = self.term.find(needle)
-            if where:
-                return where
-            if not self.pump(0.05) and not self.term.find(needle):
-                break
-        raise AssertionError(f"{needle!r} never showed; screen:\n{self.term.screen_text()}")
+        return self.wait_until(lambda: self.term.find(needle), f"{needle!r} never showed", timeout)
 
-    def wait_gone(self, needle, timeout=10.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if not self.term.find(needle):
-                return
-            self.pump(0.05)
-        raise AssertionError(f"{needle!r} stayed; screen:\n{self.term.screen_text()}")
+    def wait_gone(self, needle, timeout=DEADLINE):
+        self.wait_until(lambda: not self.term.find(needle), f"{needle!r} stayed", timeout)
 
-    def wait_output(self, needle, timeout=10.0):
+    def wait_bells(self, count, timeout=DEADLINE):
+        """Waits until the terminal has rung count bells in all."""
+        self.wait_until(lambda: self.term.bells >= count, f"{count} bells never rang", timeout)
+
+    def wait_output(self, needle, timeout=DEADLINE):
         """Waits until the program has written the bytes needle."""
-        end = time.monotonic() + timeout
-        while needle not in self.output and time.monotonic() < end:
-            if not self.pump(0.01):
-                break
-        if needle not in self.output:
-            raise AssertionError(f"{needle!r} never written")
+        self.wait_until(lambda: needle in self.output, f"{needle!r} never written", timeout)
 
     def resize(self, rows, columns):
         """The pseudo-terminal takes a new size; the program gets SIGWINCH."""
         self.child.setwinsize(rows, columns)
 
-    def send(self, keys, settle=0.0):
-        self.child.send(keys)
-        if settle:
-            self.pump(settle)
-
     def key(self, keys):
-        """Sends keys and gives the program a moment (a lone ESC needs 50 ms)."""
-        self.send(keys, settle=0.15)
+        """Sends keys. The program queues what it has not read yet, so the
+        next keys need not wait, unless these end in a lone Escape: that
+        one goes by lone_escape()."""
+        if keys.endswith(ESC_ALONE):
+            raise ValueError("a lone Escape is sent by lone_escape(), which waits until it is taken")
+        self.child.send(keys)
 
-    def wait_exit(self, timeout=10.0):
+    def lone_escape(self, gone=None, shows=None, timeout=DEADLINE):
+        """Sends Escape on its own, then waits until gone has left the screen
+        and shows is on it. The program takes Escape only when no byte
+        follows it within 50 ms: a key sent after a fixed pause could reach
+        a starved program in the same read (ESC q is Alt+q), so nothing is
+        sent before the Escape's effect is seen. Name text that only the
+        Escape can remove or bring."""
+        if gone is None and shows is None:
+            raise ValueError("lone_escape needs what shows that the Escape was taken")
+        self.child.send(ESC_ALONE)
+        if gone is not None:
+            self.wait_gone(gone, timeout)
+        if shows is not None:
+            self.wait_for(shows, timeout)
+
+    def leave_help(self, shows):
+        """Leaves the help with a lone Escape; shows is on the screen after it."""
+        self.wait_for(HELP_KEYS)
+        self.lone_escape(gone=HELP_KEYS, shows=shows)
+
+    def wait_exit(self, timeout=DEADLINE):
         end = time.monotonic() + timeout
         while time.monotonic() < end and self.pump(0.05):
             pass
         self.child.expect(pexpect.EOF, timeout=max(0.1, end - time.monotonic()))
         self.terminal_after = termios.tcgetattr(self.child.child_fd)
+        # The terminal may end a moment before the process can be waited
+        # for; close() would kill a process it still finds alive.
+        while self.child.isalive() and time.monotonic() < end:
+            time.sleep(0.01)
         self.child.close()
         self.exit_code = self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
         return self.exit_code
@@ -142,7 +175,7 @@ class Simulator:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=5)
+        self.process.wait(timeout=DEADLINE)
         self.process.stdout.close()
         self.process.stderr.close()
         os.unlink(self.log)

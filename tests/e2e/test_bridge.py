@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from bridge import Bridge
-from session import BUILD, ESC_ALONE, Session, scratch_folder
+from session import BUILD, OPERATION_DEADLINE, Session, scratch_folder
 
 CHIP = 8192
 # Each byte's echo crosses two TCP hops: a program-and-verify takes about
@@ -30,13 +30,11 @@ class ThroughTheBridge(unittest.TestCase):
         self.addCleanup(bridge.stop)
         s = Session("ORMEKDOS", env={"ORMEK_COM1": bridge.path, "ORMEK_COM2": "none"}, cwd=folder)
         self.addCleanup(lambda: s.child.isalive() and s.terminate())
-        s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-        s.key(ESC_ALONE)
-        s.wait_for("version programmateur : 3.00")
+        s.leave_help("version programmateur : 3.00")
 
         s.key("x")
         s.key("\r")
-        s.wait_for("EPROM SOURCE LUE", timeout=120)
+        s.wait_for("EPROM SOURCE LUE", timeout=OPERATION_DEADLINE)
         s.wait_for("FICHIER EPROM CHECKSUM : %04X" % (sum(source) & 0xFFFF))
 
         s.key("l")
@@ -46,7 +44,7 @@ class ThroughTheBridge(unittest.TestCase):
         s.wait_for("FICHIER EPROM CHARGE")
         s.key("y")
         s.key("\r")
-        s.wait_for("EPROM DESTINATION VERIFIEE", timeout=240)
+        s.wait_for("EPROM DESTINATION VERIFIEE", timeout=OPERATION_DEADLINE)
         demo = read(os.path.join(folder, "DEMO.BIN"))
         self.assertEqual(read(os.path.join(folder, "dest.bin")), demo[:CHIP].ljust(CHIP, b"\xff"))
 

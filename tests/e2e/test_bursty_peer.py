@@ -11,7 +11,7 @@ import tempfile
 import threading
 import unittest
 
-from session import BUILD, ESC_ALONE, Session
+from session import BUILD, OPERATION_DEADLINE, Session
 
 STRAYS = b"\x00\xff#stray!\x11\x13\r\n"[:12]
 
@@ -76,16 +76,14 @@ class BurstyPeer(unittest.TestCase):
         module.start()
         try:
             s = Session("ORMEKDOS", env={"ORMEK_COM1": module.path, "ORMEK_COM2": "none"}, cwd=folder)
-            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-            s.key(ESC_ALONE)
-            s.wait_for("version programmateur : 3.00")
+            s.leave_help("version programmateur : 3.00")
             s.key("g")
             s.key("\r")
-            s.wait_for("REUSSITE TEST VIRGINITE MACH", timeout=15)
+            s.wait_for("REUSSITE TEST VIRGINITE MACH", timeout=OPERATION_DEADLINE)
             self.assertNotIn("Erreur de communication", s.term.screen_text())
             # Every command came whole and in order, the strays never taken
             # for an echo.
-            s.pump(0.5)  # the deactivation follows the result
+            s.wait_until(lambda: module.commands[-1:] == [b"J0"], "the deactivation never came")
             self.assertEqual(module.commands[-5:], [b"J1", b"J2", b"Zi", b"Zb", b"J0"])
             s.key("q")
             s.key("\r")

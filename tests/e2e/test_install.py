@@ -7,7 +7,7 @@ import shutil
 import signal
 import unittest
 
-from session import BUILD, ESC_ALONE, KEY_DOWN, Session, scratch_folder
+from session import BUILD, KEY_DOWN, Session, scratch_folder
 
 PACKAGE = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
 ALT_F4 = "\x1b[1;3S"
@@ -42,8 +42,7 @@ class Installer(unittest.TestCase):
         s.wait_for("Installation Effectuee avec succes")
         s.key("\r")
         self.check_installed()
-        s.key(ESC_ALONE)
-        s.wait_for("Sortie du programme")
+        s.lone_escape(shows="Sortie du programme")
         s.key("\r")
         self.assertEqual(s.wait_exit(), 0)
         self.assertTrue(s.terminal_restored())
@@ -93,8 +92,7 @@ class Installer(unittest.TestCase):
             self.assertEqual(f.read(), b"the installed program")
         # The small files fit under the limit; no temporary file is left.
         self.assertEqual(sorted(os.listdir(target)), sorted(PACKAGE + ("ORMEKDOS.EXE",)))
-        s.key(ESC_ALONE)
-        s.wait_for("Sortie du programme")
+        s.lone_escape(shows="Sortie du programme")
         s.key("\r")
         self.assertEqual(s.wait_exit(), 0)
         self.assertTrue(s.terminal_restored())

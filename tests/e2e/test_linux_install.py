@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from session import BUILD, ESC_ALONE, Session, scratch_folder
+from session import BUILD, Session, scratch_folder
 
 SOURCE = os.environ.get("ORMEK_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 PREFIX = "/usr/local"
@@ -44,9 +44,7 @@ class LinuxInstall(unittest.TestCase):
         elsewhere = scratch_folder(self, "ormek-elsewhere-")
         s = Session(os.path.join(root, "bin/ORMEKDOS"), env={"ORMEK_COM1": "sim:pace=fast", "ORMEK_COM2": "none"},
                     cwd=elsewhere)
-        s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-        s.key(ESC_ALONE)
-        s.wait_for("CONTENU DU BUFFER : VIDE")
+        s.leave_help("CONTENU DU BUFFER : VIDE")
         s.key("q")
         s.key("\r")
         self.assertEqual(s.wait_exit(), 0)

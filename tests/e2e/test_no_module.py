@@ -34,7 +34,7 @@ class WhyNoModule(unittest.TestCase):
         os.chmod(errors, 0o666)
         s = Session("ORMEKDOS", env={"ORMEK_COM1": com1, "ORMEK_COM2": com2}, cwd=folder,
                     preexec_fn=preexec_fn, stderr=errors)
-        s.wait_for("MODULE ORMEK SYS INTROUVABLE", timeout=10)
+        s.wait_for("MODULE ORMEK SYS INTROUVABLE")
         with open(errors, "rb") as f:
             self.assertEqual(f.read(), b"", "nothing on stderr while the screen is the program's")
         s.key("x")

@@ -4,7 +4,8 @@ import os
 import shutil
 import unittest
 
-from session import BUILD, ESC_ALONE, KEY_DOWN, KEY_F1, Session, Simulator, scratch_folder
+from session import (BUILD, HELP_KEYS, KEY_DOWN, KEY_F1, OPERATION_DEADLINE, Session, Simulator,
+                     scratch_folder)
 
 # The bytes that a fresh demo folder holds, from the build tree.
 DEMO_FILES = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
@@ -57,6 +58,10 @@ def converted_image(rows, protect):
     return bytes(image)
 
 
+# The line of the entry selected at start, on the last row.
+FIRST_STATUS = "CHARGEMENT DU BUFFER A PARTIR D'UN FICHIER JEDEC PC"
+
+
 def cells(term):
     """Every cell's character and attribute."""
     return [[(c.ch, c.attr()) for c in row] for row in term.cells]
@@ -81,8 +86,7 @@ class TerminalSize(unittest.TestCase):
 
     def quit(self):
         s = self.s
-        s.key(ESC_ALONE)
-        s.wait_for("CONTENU DU BUFFER : VIDE")
+        s.leave_help("CONTENU DU BUFFER : VIDE")
         s.key("q")
         s.key("\r")
         self.assertEqual(s.wait_exit(), 0)
@@ -93,7 +97,7 @@ class TerminalSize(unittest.TestCase):
         s.wait_output(self.REQUEST)
         self.assertEqual(s.output.count(self.REQUEST), 1)
         s.resize(25, 80)
-        s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+        s.wait_for(HELP_KEYS)
         self.assertNotIn(b"Terminal trop petit", s.output)
         self.quit()
         self.assertIn(self.BACK, s.output[s.output.rindex(self.LEAVE):])
@@ -114,7 +118,7 @@ class Discovery(unittest.TestCase):
     def test_no_module_ends_with_code_1_after_the_two_lines(self):
         s = Session("ORMEKDOS", env={"ORMEK_COM1": "none", "ORMEK_COM2": "none"}, cwd=make_demo_folder(self))
         s.wait_for("Recherche port COM :")
-        s.wait_for("MODULE ORMEK SYS INTROUVABLE", timeout=8)
+        s.wait_for("MODULE ORMEK SYS INTROUVABLE")
         s.wait_for("VERIFIEZ VOS CABLES ET/OU SON ALIMENTATION")
         self.assertIn("COM2: en cours", s.term.screen_text())
         s.key("x")
@@ -126,11 +130,9 @@ class Discovery(unittest.TestCase):
         try:
             other = "ORMEK_COM2" if com == 1 else "ORMEK_COM1"
             s = Session("ORMEKDOS", env={f"ORMEK_COM{com}": sim.path, other: "none"}, cwd=make_demo_folder(self))
-            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-            s.key(ESC_ALONE)
-            s.wait_for("FONCTIONS MACH")
+            s.leave_help("FONCTIONS MACH")
             s.wait_for("version programmateur : 3.00")
-            x, y = s.term.find("J: CHARGER BUFFER JEDEC")
+            x, y = s.wait_for("J: CHARGER BUFFER JEDEC")
             self.assertEqual((x, y), (6, 8))
             self.assertEqual(s.term.cell(x, y).attr(), 0x9E, "the selected entry blinks yellow on blue")
             self.assertEqual(s.term.cell(1, 1).ch, "\u2554")
@@ -164,16 +166,14 @@ class WorkingSession(unittest.TestCase):
         chips = [f"source={self.folder}/source.bin", f"dest={self.folder}/dest.bin", f"mach={self.folder}/mach.bin"]
         self.sim = Simulator("pace=fast", "type=2764", *chips)
         self.s = Session("ORMEKDOS", env={"ORMEK_COM1": self.sim.path, "ORMEK_COM2": "none"}, cwd=self.folder)
-        self.s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-        self.s.key(ESC_ALONE)
-        self.s.wait_for("CONTENU DU BUFFER : VIDE")
+        self.s.leave_help("CONTENU DU BUFFER : VIDE")
 
     def tearDown(self):
         if self.s.child.isalive():
             self.s.terminate()
         self.sim.stop()
 
-    def run_entry(self, keys, result, timeout=30):
+    def run_entry(self, keys, result, timeout=OPERATION_DEADLINE):
         self.s.key(keys)
         self.s.key("\r")
         self.s.wait_for(result, timeout=timeout)
@@ -191,7 +191,7 @@ class WorkingSession(unittest.TestCase):
         s.wait_for("FICHIER EPROM CHECKSUM : %04X" % (sum(demo[:32768]) & 0xFFFF))
 
         self.run_entry("b", "REUSSITE TEST VIRGINITE EPROM DESTINATION")
-        self.run_entry("y", "EPROM DESTINATION VERIFIEE", timeout=60)
+        self.run_entry("y", "EPROM DESTINATION VERIFIEE")
         self.assertEqual(read(os.path.join(self.folder, "dest.bin")), demo[:CHIP].ljust(CHIP, b"\xff"))
         s.key(KEY_DOWN)  # entry 17, the verification alone
         self.run_entry("", "EPROM DESTINATION VERIFIEE")
@@ -207,7 +207,7 @@ class WorkingSession(unittest.TestCase):
         self.answer("Fichier jedec", "DEMO.JED")
         s.wait_for("FICHIER JEDEC CHARGE")
         s.wait_for("CONTENU DU BUFFER : FICHIER MACH")
-        self.run_entry("m", "REUSSITE PROTECTION MACH", timeout=60)
+        self.run_entry("m", "REUSSITE PROTECTION MACH")
 
         self.run_entry("t", "Voulez vous une protection du MACH (O/N) :")
         s.key("n")
@@ -222,8 +222,9 @@ class WorkingSession(unittest.TestCase):
         s.wait_for("BAS : PAGE SUIVANTE")
         s.key(KEY_DOWN)
         s.wait_for("HAUT : PAGE PRECEDENTE")
-        s.key(ESC_ALONE)
-        s.wait_for("FONCTIONS EPROM")
+        # This page names the menu's frames too: the Escape is seen taken
+        # when the key line is gone.
+        s.lone_escape(gone=HELP_KEYS, shows="FONCTIONS EPROM")
 
         s.key("q")
         s.key("\r")
@@ -233,21 +234,24 @@ class WorkingSession(unittest.TestCase):
 
     def test_keys_are_dropped_with_a_bell_while_the_terminal_is_too_small(self):
         s = self.s
+        # The whole first frame: its last row is the selected entry's line,
+        # then the cursor goes back after the buffer line.
+        s.wait_until(lambda: s.term.find(FIRST_STATUS) and (s.term.x, s.term.y) == (54, 3), "the first frame never ended")
         before = cells(s.term)
         s.resize(20, 70)
         s.wait_for("Terminal trop petit")
         self.assertIn("(70 x 20)", s.term.screen_text())
         self.assertIn("80 x 25", s.term.screen_text())
         bells = s.term.bells
-        # Two moves, a hot key and Enter: any of them would act unseen.
-        for key in (KEY_DOWN, KEY_DOWN, "q", "\r"):
+        # Two moves, a hot key and Enter: any of them would act unseen. Each
+        # is refused before the next is sent, and all before the resize.
+        for count, key in enumerate((KEY_DOWN, KEY_DOWN, "q", "\r"), 1):
             s.key(key)
-        s.pump(0.2)
-        self.assertEqual(s.term.bells - bells, 4)
+            s.wait_bells(bells + count)
         s.resize(25, 80)
         s.wait_gone("Terminal trop petit")
-        s.wait_for("CONTENU DU BUFFER : VIDE")
-        self.assertEqual(cells(s.term), before)
+        s.wait_until(lambda: cells(s.term) == before, "the screen never came back as it was")
+        self.assertEqual(s.term.bells - bells, 4)
         self.assertTrue(s.child.isalive())
 
 
@@ -257,14 +261,12 @@ class SilentModule(unittest.TestCase):
         sim = Simulator("pace=fast", "silent_after=5000")
         try:
             s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=folder)
-            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
-            s.key(ESC_ALONE)
-            s.wait_for("FONCTIONS MACH")
+            s.leave_help("FONCTIONS MACH")
             s.key("x")
             s.key("\r")
             s.wait_for("PROGRESSION DE LA LECTURE EPROM SOURCE 27256")
             # 5000 bytes at 9600 bit/s, then the 5 s limit.
-            s.wait_for("Erreur de communication", timeout=20)
+            s.wait_for("Erreur de communication", timeout=OPERATION_DEADLINE)
             s.key(" ")  # dismisses the error frame; the message stays until the next key
             s.wait_for("Erreur de communication")
             s.key("q")  # clears the frame, then selects the last entry
@@ -279,7 +281,7 @@ class SilentModule(unittest.TestCase):
         sim = Simulator("pace=fast")
         try:
             s = Session("ORMEKDOS", env={"ORMEK_COM1": sim.path, "ORMEK_COM2": "none"}, cwd=make_demo_folder(self))
-            s.wait_for("ESC : SORTIE DE L AIDE", timeout=10)
+            s.wait_for(HELP_KEYS)
             s.terminate()
             self.assertTrue(s.terminal_restored())
         finally:

@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from session import BUILD, Session, Simulator, program, scratch_folder
+from session import BUILD, OPERATION_DEADLINE, Session, Simulator, program, scratch_folder
 
 
 def objcopy(*args):
@@ -25,7 +25,7 @@ def run_qx3(*args, cwd=None, settings=None):
     env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
     env.update(settings or {})
     done = subprocess.run([program("qx3"), *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=cwd, env=env,
-                          timeout=120)
+                          timeout=OPERATION_DEADLINE)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
@@ -113,14 +113,14 @@ class ProgressOnATerminal(unittest.TestCase):
         out = os.path.join(folder, "chip.hex")
         s = Session("qx3", cwd=folder, args=["--port", sim.path, "read", "dest", out])
         modes = []
-        end = time.monotonic() + 60
+        end = time.monotonic() + OPERATION_DEADLINE
         while s.child.isalive() and time.monotonic() < end:
             s.pump(0.5)
             try:
                 modes.append(termios.tcgetattr(s.child.child_fd)[3])
             except termios.error:
                 break
-        self.assertEqual(s.wait_exit(timeout=10), 0)
+        self.assertEqual(s.wait_exit(), 0)
         text = s.output.decode("utf-8")
         self.assertIn("PROGRESSION DE LA LECTURE EPROM DESTINATION 2764\r\n", text)
         self.assertIn("] 100%    8192/8192 bytes", text)
@@ -137,7 +137,7 @@ class ProgressOnATerminal(unittest.TestCase):
         sim = Simulator("type=2764", "pace=line")
         self.addCleanup(sim.stop)
         s = Session("qx3", cwd=folder, args=["--port", sim.path, "--quiet", "copy"])
-        self.assertEqual(s.wait_exit(timeout=30), 0)
+        self.assertEqual(s.wait_exit(timeout=OPERATION_DEADLINE), 0)
         self.assertEqual(bytes(s.output), b"")
 
 
