@@ -28,8 +28,8 @@ struct pty_pair {
   }
 
   // What the master end reads, up to count bytes, while each wait for the
-  // next bytes lasts at most limit_ms.
-  std::string read_master(std::size_t count, int limit_ms = 500) const {
+  // next bytes lasts at most limit_ms (only a fault waits that long).
+  std::string read_master(std::size_t count, int limit_ms = 30'000) const {
     std::string got;
     while (got.size() < count) {
       pollfd p{master, POLLIN, 0};

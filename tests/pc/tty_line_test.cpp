@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include <chrono>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,10 +38,12 @@ class tty_line_test : public pc_test {
     pc_test::TearDown();
   }
 
-  // What the line offers once the machine has seen the bytes.
+  // What the line offers once the machine has seen the bytes; only a
+  // fault waits the whole 30 s.
   std::string receive_line(std::size_t count) {
     std::string got;
-    for (int i = 0; i < 500 && got.size() < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
       platform::wait_until(platform::now_us() + 1000, true);
       while (auto b = line->receive()) got.push_back(static_cast<char>(b->byte));
     }
@@ -116,9 +120,29 @@ TEST_F(tty_line_test, pseudo_terminal_has_no_modem_lines_and_reads_cts_on) {
 }
 
 TEST_F(tty_line_test, vanished_device_becomes_a_silent_line) {
+  // A descriptor of the test's own on the device, opened before the line's
+  // exclusive one, counts the bytes that have reached the device and that
+  // the line has not read yet.
+  line.reset();
+  int watch = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  line = platform::open_tty_line(pty.slave_path, 1);
+  ASSERT_NE(line, nullptr);
+  auto unread = [watch] {
+    int count = -1;
+    ioctl(watch, FIONREAD, &count);
+    return count;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   const std::string early = "ab";
   ASSERT_EQ(write(pty.master, early.data(), early.size()), 2);
-  platform::pause_ms(20);
+  // The line reads only while the machine is serviced.
+  while (unread() < 2 && std::chrono::steady_clock::now() < deadline) usleep(1000);
+  ASSERT_EQ(unread(), 2);
+  while (unread() > 0 && std::chrono::steady_clock::now() < deadline) platform::pause_ms(1);
+  ASSERT_EQ(unread(), 0);
+  // The device goes with the bytes already read from it.
+  close(watch);
   pty.close_master();
   EXPECT_EQ(receive_line(early.size()), early);
   platform::pause_ms(5);

@@ -60,7 +60,7 @@ class line_pace_test : public serial_test {
   }
 
   // The far end's view of what the PC sent, waiting on the real clock.
-  std::string far_end_reads(std::size_t count) { return pty.read_master(count, 500); }
+  std::string far_end_reads(std::size_t count) { return pty.read_master(count); }
 
   pty_pair pty;
   std::unique_ptr<serial> port;

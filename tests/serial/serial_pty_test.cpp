@@ -70,7 +70,7 @@ TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
 
   const std::string sent = "QX3\r\n\x00\x80"s;
   ASSERT_EQ(write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-  EXPECT_EQ(take(port, sent.size(), 500), sent);
+  EXPECT_EQ(take(port, sent.size(), 30'000), sent);
   platform::close_trace();
 
   const std::string text = test_support::read_file(path);
@@ -103,7 +103,7 @@ TEST_F(serial_pty_test, long_stream_at_line_pace_with_the_consumer_draining_lose
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  std::string got = take(port, LENGTH, 10000);
+  std::string got = take(port, LENGTH, 60'000);
   far_end.join();
   EXPECT_FALSE(serial::rx_overflow);
   ASSERT_EQ(got.size(), LENGTH);

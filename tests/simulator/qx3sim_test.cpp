@@ -47,10 +47,11 @@ child start_qx3sim(const std::vector<std::string>& args) {
   return {pid, out[0], err[0]};
 }
 
-// Reads from fd until the text ends with until, or 3 s have passed.
+// Reads from fd until the text ends with until, or 30 s have passed (only
+// a fault waits that long).
 std::string read_until(int fd, const std::string& until) {
   std::string text;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (text.size() < until.size() || text.compare(text.size() - until.size(), until.size(), until) != 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
@@ -71,9 +72,9 @@ int wait_exit(pid_t pid) {
 }
 
 // Whether the tty of fd is in exclusive mode, asked until it is not or
-// 2 s have passed.
+// 30 s have passed.
 bool stays_exclusive(int fd) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int exclusive = 1;
   while (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive &&
          std::chrono::steady_clock::now() < deadline)
@@ -159,7 +160,9 @@ TEST(qx3sim_test, a_client_at_another_rate_is_not_understood) {
     cfsetospeed(&t, r.speed);
     tcsetattr(fd, TCSANOW, &t);
     ASSERT_EQ(write(fd, "Hr", 2), 2);
-    std::string got = read_for(fd, 300);
+    // An answer is read until it is whole; a garbled one for a second, so
+    // that none of it is left for the next row.
+    std::string got = r.understood ? read_until(fd, "ORMEK SYS") : read_for(fd, 1000);
     EXPECT_EQ(got == "HrORMEK SYS", r.understood) << r.name << ": " << got.size() << " bytes";
     if (!r.understood) {
       EXPECT_EQ(got.find("ORMEK"), std::string::npos) << r.name;
