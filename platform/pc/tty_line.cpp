@@ -12,9 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -58,12 +61,37 @@ constexpr int SEND_WAIT_MS = 1000;
 // without end cannot hold one service; the rest waits for the next one.
 constexpr std::size_t READ_LIMIT = 64 * 1024;
 
+// The devices held now. The machine's state outlives the program, so no
+// line is destroyed at exit: the devices are given back by an exit handler,
+// for a pseudo-terminal whose other side stays open (qx3sim) would stay
+// exclusive after the program ends, and refuse the next program.
+std::vector<int>& held_devices() {
+  static std::vector<int>& held = *new std::vector<int>;
+  return held;
+}
+
+void give_back_held_devices() {
+  for (int fd : held_devices()) ioctl(fd, TIOCNXCL);
+}
+
+void hold_device(int fd) {
+  static bool handler_installed = false;
+  if (!handler_installed) handler_installed = std::atexit(give_back_held_devices) == 0;
+  held_devices().push_back(fd);
+}
+
+void release_device(int fd) {
+  std::vector<int>& held = held_devices();
+  held.erase(std::remove(held.begin(), held.end(), fd), held.end());
+}
+
 class tty_line final : public serial_line, public host_source {
  public:
   explicit tty_line(int fd) : fd_(fd) {
     int status = 0;
     modem_lines_ = ioctl(fd_, TIOCMGET, &status) == 0;
     add_host_source(this);
+    hold_device(fd_);
   }
   ~tty_line() override { vanish(); }
   tty_line(const tty_line&) = delete;
@@ -157,6 +185,7 @@ class tty_line final : public serial_line, public host_source {
   void vanish() {
     if (fd_ < 0) return;
     remove_host_source(this);
+    release_device(fd_);
     // A pseudo-terminal whose other side stays open keeps the exclusive
     // mode after our close; give the device back as it was found.
     ioctl(fd_, TIOCNXCL);

@@ -3,12 +3,14 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <chrono>
+#include <cstdlib>
 
 #include <string>
 #include <thread>
@@ -253,6 +255,33 @@ TEST(tty_line_open, the_programs_own_terminal_gives_no_line) {
   // Any other tty is still a line.
   pty_pair other;
   EXPECT_NE(platform::open_tty_line(other.slave_path, 1), nullptr);
+}
+
+// A program that ends while it holds a line (its machine is never torn
+// down) gives the device back: the next program may open it at once, even
+// when the far side keeps the pseudo-terminal alive, as qx3sim does.
+TEST(tty_line_open, a_program_that_ends_holding_the_line_leaves_the_device_open_to_others) {
+  pty_pair pty;
+  ASSERT_FALSE(pty.slave_path.empty());
+  int held = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    auto line = platform::open_tty_line(pty.slave_path, 1);
+    const bool opened = line != nullptr;
+    platform::wire_port(1, std::move(line));
+    int exclusive = 0;
+    ioctl(held, TIOCGEXCL, &exclusive);
+    std::exit(opened && exclusive ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child held the line exclusively";
+  int exclusive = 1;
+  EXPECT_EQ(ioctl(held, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(held);
 }
 
 TEST(tty_line_open, device_that_cannot_be_opened_gives_no_line) {
