@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/counting_line.h"
 #include "bench/qx3sim_child.h"
 #include "buffer/prog_buffer.h"
 #include "console/screen_sink.h"
@@ -57,24 +58,7 @@ void fill_buffer() {
   buffer_kind = BUFFER_MACH;
 }
 
-// Counts the bytes the PC receives, passing everything on.
-class counting_line final : public platform::serial_line {
- public:
-  explicit counting_line(std::unique_ptr<platform::serial_line> inner) : inner_(std::move(inner)) {}
-  void send(std::uint8_t b) override { inner_->send(b); }
-  void set_format(std::uint32_t baud, std::uint8_t lcr) override { inner_->set_format(baud, lcr); }
-  void set_modem_lines(bool dtr, bool rts) override { inner_->set_modem_lines(dtr, rts); }
-  bool cts() const override { return inner_->cts(); }
-  std::optional<platform::line_byte> receive() override {
-    std::optional<platform::line_byte> b = inner_->receive();
-    if (b) ++received;
-    return b;
-  }
-  static inline std::uint64_t received = 0;
-
- private:
-  std::unique_ptr<platform::serial_line> inner_;
-};
+using bench::counting_line;
 
 // Where the module answers: in-process, or qx3sim on a pseudo-terminal
 // that the program opens as a host tty.
