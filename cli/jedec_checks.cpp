@@ -48,7 +48,7 @@ bool fuse_is_set(int f) {
 
 // The fields between STX (or the start) and ETX (or the end), each with
 // its leading blanks and line ends removed. After STX the first field is
-// the free-text design specification, which is no field to check.
+// the free-text header naming the design, which is no field to check.
 std::vector<std::string_view> fields(std::string_view file) {
   std::size_t start = 0;
   const std::size_t stx = file.find(STX);
