@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
   }
   reset_module_state();
   platform::reset_machine();
-  platform::reset_pc();
   std::fprintf(stderr, "bench_device: %.0f s\n", wall_seconds() - bench_start);
   return ok ? 0 : 1;
 }

@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-// Positions are kept 0-based in screen coordinates.
-struct console_state {
-  cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
-  std::uint8_t attr = 0x07;
-  int left = 0, top = 0, right = SCREEN_COLUMNS - 1, bottom = SCREEN_ROWS - 1;
-  int x = 0, y = 0;
-  std::uint64_t generation = 0;
-  int bells = 0;
-};
-
-console_state& state() {
-  // Never destroyed: the terminal's exit handler may still need it.
-  static console_state& s = *new console_state;
-  return s;
-}
+console_state& state() { return the_machine().console; }
 
 void changed() { ++state().generation; }
 
@@ -180,13 +167,9 @@ int screen_cursor_row() { return state().y + 1; }
 
 void reset_console() {
   console_state& s = state();
-  for (auto& row : s.cells) std::fill(std::begin(row), std::end(row), cell{});
-  s.attr = 0x07;
-  s.left = s.top = 0;
-  s.right = SCREEN_COLUMNS - 1;
-  s.bottom = SCREEN_ROWS - 1;
-  s.x = s.y = 0;
-  s.bells = 0;
+  const std::uint64_t generation = s.generation;
+  s = console_state{};
+  s.generation = generation;
   changed();
 }
 

@@ -66,7 +66,8 @@ int bell_count();
 int screen_cursor_column();
 int screen_cursor_row();
 
-// Tests: blank screen in attribute 0x07, full window, cursor (1, 1).
+// Tests, between the cases of one machine: blank screen in attribute 0x07,
+// full window, cursor (1, 1).
 void reset_console();
 
 }  // namespace platform

@@ -90,7 +90,5 @@ std::optional<std::string> host_path(const char* name);
 std::optional<std::string> drive_folder(char letter);
 // Tests: map a drive letter to a host folder (an empty folder unmaps it).
 void map_drive(char letter, const std::string& folder);
-// Tests: back to the default table, C: as $HOME and no other drive.
-void reset_drives();
 
 }  // namespace platform

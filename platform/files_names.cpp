@@ -6,29 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-struct drive_table {
-  std::array<std::optional<std::string>, 26> folders;
-  drive_table() {
-    if (const char* home = std::getenv("HOME"); home && *home) folders['C' - 'A'] = home;
-  }
-};
-
-drive_table& drives() {
-  static drive_table table;
-  return table;
-}
+drive_table& drives() { return the_machine().drives; }
 
 int drive_index(char letter) {
   int upper = std::toupper(static_cast<unsigned char>(letter));
@@ -212,8 +201,6 @@ void map_drive(char letter, const std::string& folder) {
   else
     entry = folder;
 }
-
-void reset_drives() { drives() = drive_table(); }
 
 std::optional<std::string> host_path(const char* name) {
   auto resolved = resolve_dos_name(name);

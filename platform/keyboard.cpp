@@ -2,10 +2,9 @@
 // front end fills it in a program, script_keys in a test.
 #include "platform/keyboard.h"
 
-#include <deque>
-
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/machine_state.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -14,16 +13,7 @@ namespace {
 // How long one wait for a key lasts before it is simply started again.
 constexpr micros KEY_WAIT_US = 60'000'000;
 
-struct keyboard_state {
-  std::deque<int> queue;
-  key_wait_hook hook;
-};
-
-keyboard_state& state() {
-  // Never destroyed: the terminal's exit handler may still need it.
-  static keyboard_state& s = *new keyboard_state;
-  return s;
-}
+keyboard_state& state() { return the_machine().keyboard; }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ struct keyboard_exhausted : std::runtime_error {
 using key_wait_hook = std::function<void()>;
 void set_key_wait_hook(key_wait_hook hook);
 
-// Tests: empty queue, no hook.
+// Tests, between the cases of one machine: empty queue, no hook.
 void reset_keyboard();
 
 }  // namespace platform

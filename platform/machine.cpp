@@ -199,8 +199,12 @@ machine& the_machine() { return *current_machine(); }
 void reset_machine() {
   // The old machine goes once the new one stands: its lines cancel their
   // events and leave the host's watch on a machine that has neither.
+  // The screen's generation goes on counting, so that a terminal that
+  // flushed the old screen draws the new one.
   machine* old = current_machine();
-  current_machine() = new machine;
+  auto* fresh = new machine;
+  fresh->console.generation = old->console.generation + 1;
+  current_machine() = fresh;
   delete old;
   use_virtual_clock();
 }

@@ -50,7 +50,9 @@ void wake_waiter();
 void set_exit_report(void (*report)(int code));
 
 // Tests: the machine replaced by a new one: no sources, no events, virtual
-// clock at 0, the PC at power-on with both ports wired to nothing.
+// clock at 0, the PC at power-on with both ports wired to nothing, a blank
+// console, an empty keyboard without a wait hook, the default drive table
+// (C: as $HOME) and no procedure instances.
 void reset_machine();
 
 }  // namespace platform

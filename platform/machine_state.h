@@ -1,19 +1,26 @@
 // The state of the emulated machine in one place: its clock, its event
-// queue, the host descriptors it watches and the PC hardware. One owner
+// queue, the host descriptors it watches, the PC hardware, the console, the
+// keyboard, the drive table and the Windows calls. One owner
 // holds it; resetting the machine is replacing it whole. Only platform/
 // includes this file.
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/pc/pic.h"
@@ -60,9 +67,41 @@ struct pc_state {
   port_observer observer;
 };
 
+// Positions are kept 0-based in screen coordinates.
+struct console_state {
+  cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
+  std::uint8_t attr = 0x07;
+  int left = 0, top = 0, right = SCREEN_COLUMNS - 1, bottom = SCREEN_ROWS - 1;
+  int x = 0, y = 0;
+  std::uint64_t generation = 0;
+  int bells = 0;
+};
+
+struct keyboard_state {
+  std::deque<int> queue;
+  key_wait_hook hook;
+};
+
+struct drive_table {
+  std::array<std::optional<std::string>, 26> folders;
+  drive_table() {
+    if (const char* home = std::getenv("HOME"); home && *home) folders['C' - 'A'] = home;
+  }
+};
+
+struct windows_state {
+  int proc_instances = 0;
+};
+
 // Declared in this order so that the PC (whose lines cancel their events
-// and leave the host's watch) goes before the scheduler and the host.
+// and leave the host's watch) goes before the scheduler and the host, and
+// the console and the keyboard outlast whatever a line or a key wait hook
+// does as it goes.
 struct machine {
+  console_state console;
+  keyboard_state keyboard;
+  drive_table drives;
+  windows_state windows;
   clock_state clock;
   scheduler_state scheduler;
   host_state host;

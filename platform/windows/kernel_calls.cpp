@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/machine_state.h"
 #include "platform/settings.h"
 #include "platform/windows/text_windows.h"
 #include "platform/windows/windows_api.h"
@@ -17,14 +18,7 @@
 namespace platform {
 namespace {
 
-struct kernel_state {
-  int proc_instances = 0;
-};
-
-kernel_state& kernel() {
-  static kernel_state s;
-  return s;
-}
+windows_state& kernel() { return the_machine().windows; }
 
 // The instance handle WinExec gives a program it started: any value above
 // 31 means success to the caller.
@@ -73,8 +67,6 @@ HINSTANCE program_instance() {
 }
 
 int live_proc_instances() { return kernel().proc_instances; }
-
-void reset_windows() { kernel().proc_instances = 0; }
 
 }  // namespace platform
 

@@ -28,7 +28,4 @@ HINSTANCE program_instance();
 // Procedure instances made and not yet freed.
 int live_proc_instances();
 
-// Tests: no procedure instances.
-void reset_windows();
-
 }  // namespace platform

@@ -6,10 +6,10 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "screen/screen_kit.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/screen_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,12 @@
 class buffer_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::reset_machine();
     platform::map_drive('C', dir.string());
-    test_support::reset_screen_and_keys();
+    reset_screen_kit();
     reset_prog_buffer();
   }
-  void TearDown() override {
-    platform::reset_keyboard();
-    platform::map_drive('C', "");
-  }
+  void TearDown() override { platform::reset_machine(); }
 
   std::string host(const std::string& name) const { return (dir / name).string(); }
 

@@ -153,7 +153,6 @@ class device_fixture : public ::testing::Test {
 
   void stop() {
     test_support::reset_link_and_pc();
-    platform::reset_keyboard();
     sim = nullptr;
     tap = nullptr;
   }

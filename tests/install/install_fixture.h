@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
@@ -58,6 +59,7 @@ struct screen_shot {
 class install_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::reset_machine();
     package = root / "package";
     drive_c = root / "c";
     fs::create_directories(package);
@@ -66,12 +68,10 @@ class install_fixture : public ::testing::Test {
     fs::current_path(package);
     platform::map_drive('C', drive_c.string());
     reset_install_engine();
-    platform::reset_console();
-    platform::reset_keyboard();
   }
 
   void TearDown() override {
-    platform::reset_keyboard();
+    platform::reset_machine();
     fs::current_path(old_cwd);
   }
 

@@ -22,7 +22,6 @@ class win_main_test : public install_fixture {
  protected:
   void SetUp() override {
     install_fixture::SetUp();
-    platform::reset_windows();
     reset_windows_installer();
   }
   void TearDown() override {

@@ -45,7 +45,6 @@ class windows_calls_test : public install_fixture {
   static void fresh() {
     platform::reset_console();
     platform::reset_keyboard();
-    platform::reset_windows();
     received.clear();
     edit_text_at_end.clear();
     handles_close = FALSE;

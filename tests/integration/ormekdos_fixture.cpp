@@ -26,7 +26,6 @@ namespace {
 
 void reset_everything() {
   test_support::fresh_program();
-  platform::reset_drives();
   shown_kind = BUFFER_EMPTY;
 }
 

@@ -42,7 +42,6 @@ class link_fixture : public ::testing::Test {
   }
   void TearDown() override {
     test_support::reset_link_and_pc();
-    platform::reset_keyboard();
   }
 
   // A scripted module on COM1, reached through link_port.

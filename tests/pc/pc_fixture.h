@@ -13,7 +13,6 @@ class pc_test : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::reset_machine();
-    platform::reset_pc();
   }
   void TearDown() override {
     platform::reset_pc();

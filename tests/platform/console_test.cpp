@@ -14,8 +14,6 @@ class console_test : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_machine();
-    reset_console();
-    reset_keyboard();
   }
 };
 

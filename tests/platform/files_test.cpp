@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/scratch_folder.h"
@@ -28,7 +29,7 @@ class files_test : public ::testing::Test {
     map_drive('D', root);
   }
   void TearDown() override {
-    reset_drives();
+    reset_machine();
   }
   test_support::scratch_folder scratch{"ormek_files_"};
   const std::string root = scratch.path().string();
@@ -64,7 +65,7 @@ TEST_F(files_test, existing_files_are_found_whatever_the_case_of_the_name) {
 }
 
 TEST_F(files_test, default_table_has_c_as_home_and_nothing_else) {
-  reset_drives();
+  reset_machine();
   const char* home = std::getenv("HOME");
   if (home && *home) {
     EXPECT_EQ(drive_folder('C'), std::optional<std::string>(home));

@@ -167,7 +167,6 @@ TEST_F(key_decoder_test, an_unfinished_sequence_times_out_silently) {
 }
 
 TEST_F(key_decoder_test, the_program_sink_queues_keys_for_read_key) {
-  reset_keyboard();
   terminal_keys to_queue([](int code) { push_key(code); });
   to_queue.feed("\x1b[21~\x1b", now_us());
   pause_ms(50);

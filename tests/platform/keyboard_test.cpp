@@ -13,9 +13,8 @@ class keyboard_test : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_machine();
-    reset_keyboard();
   }
-  void TearDown() override { reset_keyboard(); }
+  void TearDown() override { reset_machine(); }
 };
 
 TEST_F(keyboard_test, scripted_keys_come_in_order_extended_as_zero_then_scan) {
@@ -47,7 +46,6 @@ TEST_F(keyboard_test, key_available_sees_keys_that_events_push) {
 }
 
 TEST_F(keyboard_test, the_wait_hook_may_answer_what_it_sees_on_the_screen) {
-  reset_console();
   int calls = 0;
   set_key_wait_hook([&] {
     ++calls;

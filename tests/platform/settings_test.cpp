@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
 #include "tests/support/scratch_folder.h"
@@ -105,7 +106,7 @@ class apply_test : public ::testing::Test {
  protected:
   void TearDown() override {
     close_trace();
-    reset_drives();
+    reset_machine();
     set_windows_setting(std::nullopt);
   }
 };

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/glyphs.h"
+#include "platform/machine.h"
 #include "platform/terminal_render.h"
 
 namespace platform {
@@ -65,7 +66,7 @@ TEST(attribute_test, pc_attributes_become_sgr_changes) {
 
 class renderer_test : public ::testing::Test {
  protected:
-  void SetUp() override { reset_console(); }
+  void SetUp() override { reset_machine(); }
   frame_renderer renderer;
 };
 

@@ -3,11 +3,10 @@
 
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "screen/screen_kit.h"
-#include "tests/support/screen_reset.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -15,10 +14,10 @@ namespace {
 class screen_kit_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::use_virtual_clock();
-    test_support::reset_screen_and_keys();
+    platform::reset_machine();
+    reset_screen_kit();
   }
-  void TearDown() override { platform::reset_keyboard(); }
+  void TearDown() override { platform::reset_machine(); }
 };
 
 using test_support::cells_text;

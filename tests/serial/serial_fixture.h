@@ -36,7 +36,6 @@ class serial_test : public ::testing::Test {
   // Power-on PC, COM1 wired to a test line, driver state cleared.
   void fresh_pc() {
     platform::reset_machine();
-    platform::reset_pc();
     serial::port_base = 0;
     serial::rx_read = 0;
     serial::rx_write = 0;

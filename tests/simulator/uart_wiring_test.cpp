@@ -41,7 +41,6 @@ class sim_on_com1_test : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::reset_machine();
-    platform::reset_pc();
     std::unique_ptr<platform::serial_line> line;
     auto error = sim::make_line("", line);
     ASSERT_FALSE(error) << *error;

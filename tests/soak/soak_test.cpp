@@ -59,7 +59,6 @@ class soak : public ::testing::Test {
 
   void TearDown() override {
     test_support::reset_link_and_pc();
-    platform::reset_keyboard();
   }
 
   void start_module(int type) {
@@ -133,10 +132,10 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
   std::mt19937 rng(seed);
 
   std::vector<std::string> frames;
-  platform::set_key_wait_hook([&frames] {
+  const auto record_frame = [&frames] {
     frames.push_back(message_line());
     if (frames.size() < 1000) platform::script_keys(" ");
-  });
+  };
 
   int type = 0;
   for (long n = 0; n < operations; ++n) {
@@ -144,6 +143,7 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
       type = CHIP_TYPES[rng() % 3];
       start_module(type);
       if (HasFatalFailure()) return;
+      platform::set_key_wait_hook(record_frame);  // a new machine has no hook
     }
     const operation* pick = &OPERATIONS[rng() % std::size(OPERATIONS)];
     // A converted fuse map needs 8836 bytes: a 2764 cannot carry one.

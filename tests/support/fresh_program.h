@@ -6,27 +6,24 @@
 #include "link/link.h"
 #include "link/module.h"
 #include "platform/machine.h"
-#include "platform/serial_line.h"
 #include "serial/serial.h"
-#include "tests/support/screen_reset.h"
+#include "screen/screen_kit.h"
 
 namespace test_support {
 
 // link_port is closed while its UART still exists, and pending arrivals
-// are dropped before the lines go; then the machine (no host sources, no
-// events, virtual clock at 0) and the PC hardware (both ports wired to
-// nothing) are back at power-on.
+// are dropped before the lines go; then the whole machine is replaced by
+// one at power-on (see reset_machine).
 inline void reset_link_and_pc() {
   reset_module_state();
   platform::reset_machine();
-  platform::reset_pc();
 }
 
-// A program as it starts: the link and the PC as above, the screen side
-// (console, keyboard, screen kit) and the programming buffer cleared.
+// A program as it starts: the link and the machine as above, the screen
+// kit's state and the programming buffer cleared.
 inline void fresh_program() {
   reset_link_and_pc();
-  reset_screen_and_keys();
+  reset_screen_kit();
   reset_prog_buffer();
 }
 

@@ -7,8 +7,8 @@
 
 namespace test_support {
 
-// A blank console, an empty keyboard without a wait hook, and the screen
-// kit's state cleared.
+// Between the cases of one test: a blank console, an empty keyboard
+// without a wait hook, and the screen kit's state cleared.
 inline void reset_screen_and_keys() {
   platform::reset_console();
   platform::reset_keyboard();
