@@ -132,8 +132,8 @@ bool report(const char* name, const virtual_run& v, const real_run& r) {
 
   const double share = r.seconds > 0 ? 100.0 * r.cpu / r.seconds : 0;
   std::snprintf(value, sizeof value, "%.2f %% of %.3f s", share, r.seconds);
-  const bool cpu_ok = same_end && share <= 2.0;
-  row(std::string("qx3 ") + name + " CPU", value, "<= 2 % of wall", cpu_ok);
+  const bool cpu_ok = same_end && share <= 1.0;
+  row(std::string("qx3 ") + name + " CPU", value, "<= 1 % of wall", cpu_ok);
 
   const double per_byte = v.received ? static_cast<double>(r.wakeups) / static_cast<double>(v.received) : 0;
   std::snprintf(value, sizeof value, "%.2f (%ld for %llu bytes)", per_byte, r.wakeups,

@@ -46,4 +46,9 @@ inline void row(const std::string& metric, const char* value, const char* goal, 
   std::printf("| %s | %s | %s | %s |\n", metric.c_str(), value, goal, ok ? "yes" : "NO");
 }
 
+// A row that measures the host, not the program: no goal, no verdict.
+inline void reference_row(const std::string& metric, const char* value) {
+  std::printf("| %s | %s | (host reference) | - |\n", metric.c_str(), value);
+}
+
 }  // namespace bench

@@ -3,8 +3,6 @@
 // state.
 #include "platform/machine.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -37,27 +35,15 @@ machine*& current_machine() {
 
 host_state& state() { return the_machine().host; }
 
-// poll() on every host source with the timeout; runs the readable ones.
-// Returns how many were readable.
-int poll_sources(const timespec* timeout) {
+// Waits at most the timeout for host input and runs the sources that have
+// some. Returns how many ran.
+int poll_sources(const timespec& timeout) {
   host_state& s = state();
-  std::vector<pollfd> fds;
-  fds.reserve(s.sources.size());
-  for (host_source* source : s.sources) fds.push_back(pollfd{source->fd(), POLLIN, 0});
-  int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
+  int ran = s.sources.run_ready(timeout, clock_is_virtual());
   s.last_poll = now_us();
   s.polled_once = true;
-  if (ready <= 0) return ready;
-  // A source's on_readable may remove sources, so look each one up again.
-  std::vector<host_source*> readable;
-  for (std::size_t i = 0; i < fds.size(); ++i)
-    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readable.push_back(s.sources[i]);
-  for (host_source* source : readable) {
-    if (std::find(s.sources.begin(), s.sources.end(), source) == s.sources.end()) continue;
-    source->on_readable();
-    s.woke = true;
-  }
-  return ready;
+  if (ran > 0) s.woke = true;
+  return ran;
 }
 
 struct service_guard {
@@ -79,8 +65,7 @@ void service_once(bool skip_poll) {
     // The virtual clock polls at every service: its time stands still
     // between waits, and tests want every byte seen at once.
     if (clock_is_virtual() || !s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
-      timespec zero{0, 0};
-      poll_sources(&zero);
+      poll_sources(timespec{0, 0});
     }
   }
   if (run_events_until(now_us()) > 0) s.woke = true;
@@ -130,7 +115,7 @@ void wait_real(micros deadline, bool wake_early) {
       nanosleep(&timeout, nullptr);
       continue;
     }
-    int ready = poll_sources(&timeout);
+    int ready = poll_sources(timeout);
     // How late the host woke the program for the time it asked.
     s.lateness = ready == 0 ? std::min(now_us() - std::min(now_us(), until), MAX_LATENESS_US) : 0;
     service_once(true);
@@ -161,15 +146,9 @@ void wait_until(micros deadline, bool wake_early) {
     wait_real(deadline, wake_early);
 }
 
-void add_host_source(host_source* source) {
-  host_state& s = state();
-  if (std::find(s.sources.begin(), s.sources.end(), source) == s.sources.end()) s.sources.push_back(source);
-}
+void add_host_source(host_source* source) { state().sources.add(source); }
 
-void remove_host_source(host_source* source) {
-  host_state& s = state();
-  s.sources.erase(std::remove(s.sources.begin(), s.sources.end(), source), s.sources.end());
-}
+void remove_host_source(host_source* source) { state().sources.remove(source); }
 
 namespace {
 

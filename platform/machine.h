@@ -28,12 +28,18 @@ void wait_until(micros deadline, bool wake_early);
 // byte's round trip.
 micros pc_now_us();
 
+// What a host source's read left behind.
+enum class source_read { DRAINED, MORE_LEFT };
+
 // A host file descriptor that the machine watches (terminal input, a serial
-// tty). on_readable runs inside service() when poll() reports it readable.
+// tty). on_readable runs inside service() when the host reports new input.
+// The host reports input as it arrives, not while it waits: a source that
+// stops before it has read everything (a read limit) returns MORE_LEFT and
+// is run again at the next service, without waiting.
 struct host_source {
   virtual ~host_source() = default;
   virtual int fd() const = 0;
-  virtual void on_readable() = 0;
+  virtual source_read on_readable() = 0;
 };
 void add_host_source(host_source* source);
 void remove_host_source(host_source* source);

@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/host_watch.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -50,7 +51,7 @@ struct scheduler_state {
 };
 
 struct host_state {
-  std::vector<host_source*> sources;
+  host_watch sources;
   bool in_service = false;
   bool woke = false;
   micros last_poll = 0;

@@ -118,7 +118,7 @@ class terminal_input : public host_source {
  public:
   explicit terminal_input(terminal_keys& keys) : keys_(keys) {}
   int fd() const override { return STDIN_FILENO; }
-  void on_readable() override;
+  source_read on_readable() override;
 
  private:
   terminal_keys& keys_;
@@ -127,7 +127,7 @@ class terminal_input : public host_source {
 class resize_source : public host_source {
  public:
   int fd() const override { return resize_pipe[0]; }
-  void on_readable() override;
+  source_read on_readable() override;
 };
 
 // The terminal's size; 0 x 0 when unknown (some pseudo-terminals).
@@ -202,19 +202,27 @@ struct front_end {
   }
 };
 
-void terminal_input::on_readable() {
+// Whether the terminal holds keys not read yet. The terminal's reads
+// block, so the next read is made only when there is something to read.
+source_read keys_left() {
+  int count = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &count) == 0 && count > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
+}
+
+source_read terminal_input::on_readable() {
   char bytes[256];
   ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
   if (n > 0) {
     keys_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now_us());
-    return;
+    return static_cast<std::size_t>(n) < sizeof bytes ? source_read::DRAINED : keys_left();
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n < 0 && errno == EINTR) return keys_left();
+  if (n < 0 && errno == EAGAIN) return source_read::DRAINED;
   // The terminal is gone: no key can ever come.
   exit_program(1);
 }
 
-void resize_source::on_readable() {
+source_read resize_source::on_readable() {
   char bytes[64];
   while (::read(resize_pipe[0], bytes, sizeof bytes) > 0) {
   }
@@ -222,6 +230,7 @@ void resize_source::on_readable() {
     active->check_size();
     active->flush();
   }
+  return source_read::DRAINED;
 }
 
 std::terminate_handler previous_terminate = nullptr;

@@ -14,6 +14,13 @@ std::size_t receive_queue::capacity() const { return std::max<std::size_t>(1, ba
 
 void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   const micros step = byte_time_us(baud_);
+  // A burst follows the bytes still to come by a byte time. One read after
+  // the last byte's time may follow it by only half: the host stamps what
+  // it reads late by its wake-up latency, which differs from read to read,
+  // and a peer paced at the line rate must not be held back (and wake the
+  // program twice) for every byte read late.
+  micros next = t;
+  if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step / 2 : step));
   for (std::uint8_t byte : bytes) {
     if (queue_.size() >= capacity()) {
       // The queue is full, so it has a next byte to offer: the UART reports
@@ -21,10 +28,10 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
       queue_.front().overrun = true;
       continue;
     }
-    micros at = any_queued_ ? std::max(t, last_time_ + step) : t;
-    queue_.push_back({byte, at, false});
-    last_time_ = at;
+    queue_.push_back({byte, next, false});
+    last_time_ = next;
     any_queued_ = true;
+    next += step;
   }
   arm();
 }

@@ -163,22 +163,27 @@ class tty_line final : public serial_line, public host_source {
 
   int fd() const override { return fd_; }
 
-  void on_readable() override {
+  source_read on_readable() override {
     std::array<std::uint8_t, 4096> chunk;
     // The bytes of one report reached the host together: one burst.
     const micros burst_time = now_us();
-    for (std::size_t total = 0; fd_ >= 0 && total < READ_LIMIT;) {
+    for (std::size_t total = 0; fd_ >= 0;) {
+      if (total >= READ_LIMIT) return source_read::MORE_LEFT;
       ssize_t n = read(fd_, chunk.data(), chunk.size());
       if (n > 0) {
         received_.add_burst(std::span(chunk.data(), static_cast<std::size_t>(n)), burst_time);
         total += static_cast<std::size_t>(n);
+        // A short read took all the tty had. Asking again would make the
+        // kernel wait for the tty's pending input work: a sleep per byte.
+        if (static_cast<std::size_t>(n) < chunk.size()) return source_read::DRAINED;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) return;
+      if (n < 0 && errno == EAGAIN) return source_read::DRAINED;
       // End of file or an error: the device has gone.
       vanish();
     }
+    return source_read::DRAINED;
   }
 
  private:

@@ -1,6 +1,8 @@
 // The virtual clock, the scheduler and the machine's waits.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -150,11 +152,13 @@ struct pipe_source : host_source {
     close(ends[1]);
   }
   int fd() const override { return ends[0]; }
-  void on_readable() override {
+  source_read on_readable() override {
     char buffer[16];
     ssize_t n = read(ends[0], buffer, sizeof buffer);
     if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
     if (remove_self) remove_host_source(this);
+    int left = 0;
+    return ioctl(ends[0], FIONREAD, &left) == 0 && left > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
   }
 };
 
@@ -175,6 +179,56 @@ TEST_F(machine_test, host_sources_are_read_in_service_and_wake_a_wait) {
   ASSERT_EQ(write(source.ends[1], "d", 1), 1);
   pause_ms(1);
   EXPECT_EQ(source.got, "abc");
+}
+
+// The host reports input when it comes, not while it waits: a source that
+// reads less than there is is run again without new input, on either clock.
+struct byte_at_a_time_source : pipe_source {
+  source_read on_readable() override {
+    char byte;
+    if (read(ends[0], &byte, 1) == 1) got.push_back(byte);
+    int left = 0;
+    return ioctl(ends[0], FIONREAD, &left) == 0 && left > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
+  }
+};
+
+TEST_F(machine_test, input_a_source_left_is_read_without_new_input) {
+  for (bool real : {false, true}) {
+    SCOPED_TRACE(real ? "real clock" : "virtual clock");
+    reset_machine();
+    if (real) use_real_clock();
+    byte_at_a_time_source source;
+    add_host_source(&source);
+    ASSERT_EQ(write(source.ends[1], "abcd", 4), 4);
+    for (int i = 0; i < 100 && source.got.size() < 4; ++i) wait_until(now_us() + 10'000, true);
+    EXPECT_EQ(source.got, "abcd");
+    remove_host_source(&source);
+  }
+}
+
+// A forked child watches on its own: the watch it inherited is shared with
+// the parent, which must keep its sources whatever the child does.
+TEST_F(machine_test, a_forked_child_watches_apart_from_the_parent) {
+  use_real_clock();
+  pipe_source parents;
+  add_host_source(&parents);
+  service();
+  const pid_t child = fork();
+  if (child == 0) {
+    remove_host_source(&parents);
+    pipe_source own;
+    add_host_source(&own);
+    bool ok = write(own.ends[1], "x", 1) == 1;
+    for (int i = 0; i < 100 && own.got.empty(); ++i) wait_until(now_us() + 10'000, true);
+    _exit(ok && own.got == "x" ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(write(parents.ends[1], "p", 1), 1);
+  for (int i = 0; i < 100 && parents.got.empty(); ++i) wait_until(now_us() + 10'000, true);
+  EXPECT_EQ(parents.got, "p");
+  remove_host_source(&parents);
 }
 
 }  // namespace

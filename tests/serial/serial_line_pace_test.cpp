@@ -107,6 +107,33 @@ TEST_F(line_pace_test, a_burst_that_comes_while_one_is_paced_follows_it) {
   EXPECT_EQ(take_all(), pattern(12, 1) + pattern(12, 2));
 }
 
+// A byte read after the last one's time has passed may have been on the
+// wire a byte time after it, and read late: from half a byte time after
+// the last one it comes as it is read; sooner, it waits for that half.
+TEST_F(line_pace_test, a_byte_read_soon_after_the_last_one_waits_at_most_half_a_byte_time) {
+  struct gap_case {
+    platform::micros gap;
+    platform::micros enters_after;
+  };
+  for (const gap_case& c : {gap_case{BYTE_US, 0}, gap_case{BYTE_US / 2 + 1, 0}, gap_case{100, BYTE_US / 2 - 100}}) {
+    SCOPED_TRACE(c.gap);
+    port->flush();
+    platform::pause_ms(10);
+    burst("A");
+    const platform::micros first = platform::now_us();
+    platform::wait_until(first + c.gap, false);
+    const std::size_t before = in_ring();
+    burst("B", c.enters_after == 0);
+    if (c.enters_after > 0) {
+      platform::wait_until(first + c.gap + c.enters_after - 1, false);
+      EXPECT_EQ(in_ring(), before) << "before half a byte time";
+      platform::wait_until(first + c.gap + c.enters_after, false);
+    }
+    EXPECT_EQ(in_ring(), before + 1);
+    EXPECT_EQ(take_all(), "AB");
+  }
+}
+
 TEST_F(line_pace_test, a_flush_drops_exactly_what_has_come_by_then) {
   platform::pause_ms(10);
   const platform::micros t0 = platform::now_us();

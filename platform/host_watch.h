@@ -1,0 +1,49 @@
+// The host descriptors the machine watches, on one epoll set. A descriptor
+// is looked at only when the host reports new input on it: asking a tty
+// that has nothing whether it has input makes the kernel wait for the
+// tty's pending input work, a sleep for every byte at 9600 bit/s.
+#pragma once
+
+#include <ctime>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class host_watch {
+ public:
+  host_watch();
+  ~host_watch();
+  host_watch(const host_watch&) = delete;
+  host_watch& operator=(const host_watch&) = delete;
+
+  void add(host_source* source);
+  void remove(host_source* source);
+  bool empty() const { return sources_.empty(); }
+
+  // Waits at most timeout for new input (not at all while a source has
+  // input left), then runs every source that has some. Returns how many
+  // ran. ask_each also asks every source whether it has input, which makes
+  // the kernel hand over what it still holds: the virtual clock stands
+  // still meanwhile, so input sent before the call must be seen by it.
+  int run_ready(const timespec& timeout, bool ask_each);
+
+ private:
+  bool watching(const host_source* source) const;
+  void register_source(host_source* source);
+  void keep_pending(host_source* source);
+  void rebuild_after_fork();
+  void ask_each_source();
+
+  int epoll_fd_;
+  unsigned fork_generation_;
+  std::vector<host_source*> sources_;
+  // Run at the next call without waiting: input left by their last run, or
+  // a descriptor epoll cannot watch (a regular file, always readable).
+  std::vector<host_source*> pending_;
+  std::vector<host_source*> unwatchable_;
+  std::vector<host_source*> running_;
+};
+
+}  // namespace platform
