@@ -3,6 +3,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/machine.h"
@@ -16,11 +17,19 @@ clock_state& state() { return the_machine().clock; }
 
 }  // namespace
 
+micros host_now_us() {
+  auto elapsed = std::chrono::steady_clock::now() - state().start;
+  return static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
 micros now_us() {
   clock_state& s = state();
   if (s.is_virtual) return s.virtual_now;
-  auto elapsed = std::chrono::steady_clock::now() - s.start;
-  return static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+  return std::max(host_now_us(), s.ahead);
+}
+
+void run_ahead_to(micros t) {
+  if (t > state().ahead) state().ahead = t;
 }
 
 std::uint32_t millis() {
@@ -45,6 +54,7 @@ void use_virtual_clock() {
 
 void use_real_clock() {
   state().is_virtual = false;
+  state().ahead = 0;
   // A wait for a scheduled byte ends at that byte's time, and with the
   // byte-by-byte echo every late wake-up delays the next byte: the kernel's
   // default timer slack (50 us) would add some 2 % to each echoed byte's

@@ -38,6 +38,10 @@ host_watch::~host_watch() {
 
 bool host_watch::watching(const host_source* source) const { return contains(sources_, source); }
 
+bool host_watch::has_real_time_peer() const {
+  return std::any_of(sources_.begin(), sources_.end(), [](const host_source* s) { return s->is_real_time_peer(); });
+}
+
 void host_watch::register_source(host_source* source) {
   epoll_event event{};
   event.events = EPOLLIN | EPOLLET;
@@ -89,6 +93,8 @@ void host_watch::ask_each_source() {
 int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   if (fork_generation_ != fork_generation()) rebuild_after_fork();
   if (ask_each) ask_each_source();
+  // Nothing to watch and no time to wait: no need to ask the host.
+  if (sources_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return 0;
   static constexpr timespec NO_WAIT{0, 0};
   std::array<epoll_event, 16> events;
   int reported = epoll_pwait2(epoll_fd_, events.data(), static_cast<int>(events.size()),

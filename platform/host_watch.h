@@ -21,6 +21,7 @@ class host_watch {
   void add(host_source* source);
   void remove(host_source* source);
   bool empty() const { return sources_.empty(); }
+  bool has_real_time_peer() const;
 
   // Waits at most timeout for new input (not at all while a source has
   // input left), then runs every source that has some. Returns how many

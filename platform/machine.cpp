@@ -28,6 +28,14 @@ constexpr micros FLUSH_INTERVAL_US = 20'000;
 // busy with other work can be that late.
 constexpr micros MAX_LATENESS_US = 5000;
 
+// How far the real clock may run ahead of the host's while no peer outside
+// the process waits on it: a wait for the machine's own events (an
+// in-process module's echo) jumps to them instead of sleeping, and sleeps
+// the lead off once it would grow past this. Every echoed byte would
+// otherwise cost a sleep and a wake-up; the program keeps the line's pace
+// within this much, less than the eye sees.
+constexpr micros RUN_AHEAD_US = 10'000;
+
 machine*& current_machine() {
   static machine* m = new machine;
   return m;
@@ -98,8 +106,6 @@ void flush_screen() {
 void wait_real(micros deadline, bool wake_early) {
   host_state& s = state();
   while (now_us() < deadline) {
-    // Before sleeping, the user sees the screen as it stands.
-    flush_screen();
     micros now = now_us();
     // Until the deadline or the next event, or later for an event that may
     // wait (a stream of bytes), but never past the deadline for it.
@@ -109,7 +115,20 @@ void wait_real(micros deadline, bool wake_early) {
     else if (auto due = next_event_time(); due && *due < until)
       until = *due;
     until = std::max(until, now);
-    micros wait = until - now;
+    if (!s.in_service && !s.sources.has_real_time_peer() && until <= host_now_us() + RUN_AHEAD_US) {
+      if (now - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
+      run_ahead_to(until);
+      s.lateness = 0;
+      poll_sources(timespec{0, 0});
+      service_once(true);
+      if (wake_early && s.woke) return;
+      continue;
+    }
+    // Before sleeping, the user sees the screen as it stands.
+    flush_screen();
+    // The host sleeps off the lead the clock has on it, too.
+    const micros host_now = std::min(host_now_us(), until);
+    micros wait = until - host_now;
     timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
     if (s.in_service) {
       nanosleep(&timeout, nullptr);

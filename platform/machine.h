@@ -40,6 +40,10 @@ struct host_source {
   virtual ~host_source() = default;
   virtual int fd() const = 0;
   virtual source_read on_readable() = 0;
+  // True for a peer outside the process that answers in real time (a
+  // serial tty): while one is watched, the machine keeps to the host's
+  // clock.
+  virtual bool is_real_time_peer() const { return false; }
 };
 void add_host_source(host_source* source);
 void remove_host_source(host_source* source);

@@ -34,6 +34,8 @@ struct clock_state {
   bool is_virtual = false;
   micros virtual_now = 0;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // The real clock's time while it runs ahead of the host's.
+  micros ahead = 0;
 };
 
 using event_key = std::pair<micros, event_id>;

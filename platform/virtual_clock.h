@@ -1,4 +1,4 @@
-// Moving the virtual clock: only the machine's waits do it.
+// Moving the clock: only the machine's waits do it.
 #pragma once
 
 #include "platform/clock.h"
@@ -7,5 +7,13 @@ namespace platform {
 
 // Moves the virtual clock forward to t (never backwards).
 void set_virtual_time(micros t);
+
+// The real clock runs ahead of the host's to t (never backwards): now_us()
+// gives t until the host's clock passes it.
+void run_ahead_to(micros t);
+
+// The host's own clock on the real clock's scale, without the time the
+// machine has run ahead of it.
+micros host_now_us();
 
 }  // namespace platform

@@ -162,6 +162,7 @@ class tty_line final : public serial_line, public host_source {
   std::optional<line_byte> receive() override { return received_.take(now_us()); }
 
   int fd() const override { return fd_; }
+  bool is_real_time_peer() const override { return true; }
 
   source_read on_readable() override {
     std::array<std::uint8_t, 4096> chunk;

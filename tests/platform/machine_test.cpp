@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,58 @@ TEST_F(machine_test, input_a_source_left_is_read_without_new_input) {
     EXPECT_EQ(source.got, "abcd");
     remove_host_source(&source);
   }
+}
+
+long voluntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
+struct real_time_peer : pipe_source {
+  bool is_real_time_peer() const override { return true; }
+};
+
+// On the real clock, a wait for the machine's own event a few milliseconds
+// away jumps to it without sleeping, unless a peer outside the process is
+// watched; either way the event has run and the clock reads its time.
+TEST_F(machine_test, the_real_clock_runs_ahead_to_a_near_event_unless_a_peer_waits_on_it) {
+  for (bool peer : {false, true}) {
+    SCOPED_TRACE(peer ? "with a real-time peer" : "alone");
+    reset_machine();
+    use_real_clock();
+    real_time_peer line;
+    if (peer) add_host_source(&line);
+    const micros start = now_us();
+    const auto wall = std::chrono::steady_clock::now();
+    bool ran = false;
+    schedule_at(start + 3000, [&] { ran = true; });
+    const long switches = voluntary_switches();
+    wait_until(start + 3000, true);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(now_us(), start + 3000);
+    if (peer) {
+      EXPECT_GT(voluntary_switches(), switches);
+      EXPECT_GE(std::chrono::steady_clock::now() - wall, std::chrono::microseconds(3000));
+    } else {
+      EXPECT_EQ(voluntary_switches(), switches);
+    }
+    remove_host_source(&line);
+  }
+}
+
+// Running ahead never takes the clock more than 10 ms past the host's.
+TEST_F(machine_test, the_real_clock_runs_at_most_ten_milliseconds_ahead) {
+  use_real_clock();
+  const auto wall = std::chrono::steady_clock::now();
+  const micros start = now_us();
+  for (int i = 1; i <= 50; ++i) {
+    schedule_at(start + static_cast<micros>(i) * 1000, [] {});
+    wait_until(start + static_cast<micros>(i) * 1000, true);
+    const auto host = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - wall);
+    EXPECT_LE(now_us() - start, static_cast<micros>(host.count()) + 10'000) << "after " << i << " ms";
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - wall, std::chrono::milliseconds(40));
 }
 
 // A forked child watches on its own: the watch it inherited is shared with
