@@ -36,11 +36,11 @@ test: build build-asan/CMakeCache.txt
 bench: build
 	@echo "| metric | value | goal | ok |"
 	@echo "|---|---|---|---|"
-	@fail=0; for b in build/bench/bench_*; do \
-	  "$$b" > build/bench/.rows || fail=1; \
-	  grep '^|' build/bench/.rows | grep -v -e '^| metric' -e '^|---'; \
-	  ! grep -q '| NO |' build/bench/.rows || fail=1; \
-	done; rm -f build/bench/.rows; exit $$fail
+	@fail=0; rows=$$(mktemp); for b in build/bench/bench_*; do \
+	  "$$b" > "$$rows" || fail=1; \
+	  grep '^|' "$$rows" | grep -v -e '^| metric' -e '^|---'; \
+	  ! grep -q '| NO |' "$$rows" || fail=1; \
+	done; rm -f "$$rows"; exit $$fail
 
 # The long fault soak, in the sanitizer build.
 soak: build-asan/CMakeCache.txt

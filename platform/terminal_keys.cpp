@@ -12,14 +12,19 @@ terminal_keys::~terminal_keys() {
 }
 
 void terminal_keys::feed(std::string_view bytes, micros now) {
-  decoder_.feed(bytes);
   if (timer_) cancel_event(timer_);
   timer_ = 0;
-  if (decoder_.pending())
-    timer_ = schedule_at(now + LONE_ESCAPE_US, [this] {
+  // Bytes read once the wait is over do not join what was pending, even
+  // when the program was too busy to run the timer in time.
+  if (decoder_.pending() && now >= expires_at_) decoder_.expire();
+  decoder_.feed(bytes);
+  if (decoder_.pending()) {
+    expires_at_ = now + LONE_ESCAPE_US;
+    timer_ = schedule_at(expires_at_, [this] {
       timer_ = 0;
       decoder_.expire();
     });
+  }
 }
 
 }  // namespace platform

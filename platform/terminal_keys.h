@@ -29,6 +29,8 @@ class terminal_keys {
  private:
   key_decoder decoder_;
   event_id timer_ = 0;
+  // When what is pending stops waiting for its next byte.
+  micros expires_at_ = 0;
 };
 
 }  // namespace platform

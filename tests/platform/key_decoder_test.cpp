@@ -157,6 +157,19 @@ TEST_F(key_decoder_test, a_lone_escape_becomes_the_escape_key_after_50_ms) {
   EXPECT_FALSE(keys.pending());
 }
 
+// A program busy past the 50 ms runs no timer; what it reads then, stamped
+// later, is a key of its own, not the rest of the sequence.
+TEST_F(key_decoder_test, a_byte_read_after_the_50_ms_does_not_join_a_pending_escape) {
+  const micros start = now_us();
+  keys.feed("\x1b", start);
+  keys.feed("x", start + LONE_ESCAPE_US);
+  EXPECT_EQ(seen, (codes{27, 'x'}));
+  seen.clear();
+  keys.feed("\x1b", start + 2 * LONE_ESCAPE_US);
+  keys.feed("[A", start + 3 * LONE_ESCAPE_US - 1);
+  EXPECT_EQ(seen, ext(SCAN_UP));
+}
+
 TEST_F(key_decoder_test, an_unfinished_sequence_times_out_silently) {
   keys.feed("\x1b[1;", now_us());
   pause_ms(60);
