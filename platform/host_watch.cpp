@@ -81,30 +81,37 @@ void host_watch::rebuild_after_fork() {
   for (host_source* source : sources_) register_source(source);
 }
 
-void host_watch::ask_each_source() {
+void host_watch::ask_each_source(const timespec& timeout) {
   std::vector<pollfd> fds;
   fds.reserve(sources_.size());
   for (host_source* source : sources_) fds.push_back(pollfd{source->fd(), POLLIN, 0});
-  if (poll(fds.data(), fds.size(), 0) <= 0) return;
+  if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) return;
   for (std::size_t i = 0; i < fds.size(); ++i)
     if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(sources_[i]);
 }
 
+void host_watch::wait_for_events(const timespec& timeout) {
+  // Nothing to watch and no time to wait: no need to ask the host.
+  if (sources_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
+  std::array<epoll_event, 16> events;
+  int reported = epoll_pwait2(epoll_fd_, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
+  for (int i = 0; i < reported; ++i) keep_pending(static_cast<host_source*>(events[static_cast<std::size_t>(i)].data.ptr));
+}
+
 int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   if (fork_generation_ != fork_generation()) rebuild_after_fork();
-  if (ask_each) ask_each_source();
-  // Nothing to watch and no time to wait: no need to ask the host.
-  if (sources_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return 0;
   static constexpr timespec NO_WAIT{0, 0};
-  std::array<epoll_event, 16> events;
-  int reported = epoll_pwait2(epoll_fd_, events.data(), static_cast<int>(events.size()),
-                              pending_.empty() ? &timeout : &NO_WAIT, nullptr);
+  const timespec& wait = pending_.empty() ? timeout : NO_WAIT;
+  if (epoll_fd_ < 0) {
+    // No descriptor was left for the set: every source is asked each
+    // time, as poll() does.
+    ask_each_source(wait);
+  } else {
+    if (ask_each) ask_each_source(NO_WAIT);
+    wait_for_events(pending_.empty() ? wait : NO_WAIT);
+  }
   running_.swap(pending_);
   pending_.clear();
-  for (int i = 0; i < reported; ++i) {
-    auto* source = static_cast<host_source*>(events[static_cast<std::size_t>(i)].data.ptr);
-    if (!contains(running_, source)) running_.push_back(source);
-  }
   int ran = 0;
   for (host_source* source : running_) {
     // A source's on_readable may remove sources, so look each one up again.

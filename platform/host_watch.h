@@ -35,7 +35,8 @@ class host_watch {
   void register_source(host_source* source);
   void keep_pending(host_source* source);
   void rebuild_after_fork();
-  void ask_each_source();
+  void ask_each_source(const timespec& timeout);
+  void wait_for_events(const timespec& timeout);
 
   int epoll_fd_;
   unsigned fork_generation_;

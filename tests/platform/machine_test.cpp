@@ -1,6 +1,7 @@
 // The virtual clock, the scheduler and the machine's waits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -258,6 +259,34 @@ TEST_F(machine_test, the_real_clock_runs_at_most_ten_milliseconds_ahead) {
     EXPECT_LE(now_us() - start, static_cast<micros>(host.count()) + 10'000) << "after " << i << " ms";
   }
   EXPECT_GE(std::chrono::steady_clock::now() - wall, std::chrono::milliseconds(40));
+}
+
+// With no descriptor left for the epoll set, the machine still sees its
+// sources' input and still sleeps while it waits.
+TEST_F(machine_test, without_a_descriptor_for_the_watch_sources_are_still_read_and_waits_sleep) {
+  const pid_t child = fork();
+  if (child == 0) {
+    pipe_source source;
+    // The lowest free descriptor becomes the limit: no new one can open.
+    const int next_free = open("/dev/null", O_RDONLY);
+    if (next_free < 0) _exit(4);
+    close(next_free);
+    const rlimit full{static_cast<rlim_t>(next_free), static_cast<rlim_t>(next_free)};
+    setrlimit(RLIMIT_NOFILE, &full);
+    reset_machine();
+    use_real_clock();
+    add_host_source(&source);
+    const long before = voluntary_switches();
+    wait_until(now_us() + 30'000, true);
+    const bool slept = voluntary_switches() > before;
+    bool ok = write(source.ends[1], "z", 1) == 1;
+    for (int i = 0; i < 100 && source.got.empty(); ++i) wait_until(now_us() + 10'000, true);
+    _exit(!slept ? 1 : !ok ? 2 : source.got != "z" ? 3 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the wait did not sleep, 2: no write, 3: the input was not read, 4: no descriptor";
 }
 
 // A forked child watches on its own: the watch it inherited is shared with
