@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -20,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/terminal.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/terminal_child.h"
 
 namespace platform {
 namespace {
@@ -99,10 +99,7 @@ struct outcome {
 outcome run_child(way_out how, bool take, const std::string& folder) {
   outcome result;
   int master = -1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  pid_t child = test_support::fork_on_terminal(master);
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(97);
     int null = open("/dev/null", O_WRONLY);

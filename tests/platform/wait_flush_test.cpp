@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/scheduler.h"
 #include "platform/terminal.h"
+#include "tests/support/terminal_child.h"
 
 namespace platform {
 namespace {
@@ -41,10 +41,7 @@ std::string output_of(int master, pid_t child) {
 
 TEST(wait_flush_test, text_written_during_waits_that_end_early_reaches_the_terminal) {
   int master = -1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  pid_t child = test_support::fork_on_terminal(master);
   if (child == 0) {
     use_real_clock();
     if (!take_terminal()) _exit(99);
@@ -74,10 +71,7 @@ TEST(wait_flush_test, a_wait_whose_flush_outlasts_its_deadline_ends) {
   ASSERT_EQ(pipe(go), 0);
   ASSERT_EQ(pipe(ready), 0);
   int master = -1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  pid_t child = test_support::fork_on_terminal(master);
   if (child == 0) {
     use_real_clock();
     if (!take_terminal()) _exit(99);
