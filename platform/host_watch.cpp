@@ -57,14 +57,14 @@ void host_watch::keep_pending(host_source* source) {
 }
 
 void host_watch::add(host_source* source) {
-  if (fork_generation_ != fork_generation()) rebuild_after_fork();
+  rebuild_after_fork();
   if (watching(source)) return;
   sources_.push_back(source);
   register_source(source);
 }
 
 void host_watch::remove(host_source* source) {
-  if (fork_generation_ != fork_generation()) rebuild_after_fork();
+  rebuild_after_fork();
   if (!watching(source)) return;
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, source->fd(), nullptr);
   std::erase(sources_, source);
@@ -73,6 +73,7 @@ void host_watch::remove(host_source* source) {
 }
 
 void host_watch::rebuild_after_fork() {
+  if (fork_generation_ == fork_generation()) return;
   fork_generation_ = fork_generation();
   if (epoll_fd_ >= 0) close(epoll_fd_);
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
@@ -99,7 +100,7 @@ void host_watch::wait_for_events(const timespec& timeout) {
 }
 
 int host_watch::run_ready(const timespec& timeout, bool ask_each) {
-  if (fork_generation_ != fork_generation()) rebuild_after_fork();
+  rebuild_after_fork();
   static constexpr timespec NO_WAIT{0, 0};
   const timespec& wait = pending_.empty() ? timeout : NO_WAIT;
   if (epoll_fd_ < 0) {

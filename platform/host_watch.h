@@ -34,6 +34,7 @@ class host_watch {
   bool watching(const host_source* source) const;
   void register_source(host_source* source);
   void keep_pending(host_source* source);
+  // In a forked child, a set of its own in place of the parent's.
   void rebuild_after_fork();
   void ask_each_source(const timespec& timeout);
   void wait_for_events(const timespec& timeout);

@@ -6,12 +6,11 @@
 #include "pc_fixture.h"
 #include "platform/clock.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
-  char path[] = "/tmp/ormek_trace_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test_support::scratch_folder dir("ormek_trace_");
+  const std::string path = (dir.path() / "trace").string();
   ASSERT_TRUE(platform::open_trace(path));
 
   test_support::scripted_line& line = test_support::wire_scripted_line(2);
@@ -28,7 +27,6 @@ TEST_F(pc_test, trace_writes_a_line_per_byte_in_both_directions) {
             "        12.000 COM2 PC->line 4D M\n"
             "        12.000 COM2 line->PC 0D .\n"
             "        13.000 COM1 PC->line E9 .\n");
-  unlink(path);
 }
 
 TEST_F(pc_test, trace_that_cannot_be_opened_is_refused) {

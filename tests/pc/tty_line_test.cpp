@@ -21,6 +21,8 @@
 #include "platform/clock.h"
 #include "platform/pc/tty_line.h"
 #include "pty_pair.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace std::string_literals;
 
@@ -285,20 +287,17 @@ TEST(tty_line_open, a_program_that_ends_holding_the_line_leaves_the_device_open_
 }
 
 TEST(tty_line_open, device_that_cannot_be_opened_gives_no_line) {
-  char path[] = "/tmp/ormek_not_a_tty_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test_support::scratch_folder dir("ormek_not_a_tty_");
+  const std::string path = (dir.path() / "plain_file").string();
+  test_support::write_file(path, "");
   EXPECT_EQ(platform::open_tty_line(path, 1), nullptr);
   EXPECT_EQ(platform::open_tty_line("/dev/nonexistent-tty", 2), nullptr);
-  unlink(path);
 }
 
 TEST(tty_line_open, each_refusal_names_its_reason) {
-  char path[] = "/tmp/ormek_not_a_tty_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test_support::scratch_folder dir("ormek_not_a_tty_");
+  const std::string path = (dir.path() / "plain_file").string();
+  test_support::write_file(path, "");
   pty_pair held;
   int holder = open(held.slave_path.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(holder, 0);
@@ -323,5 +322,4 @@ TEST(tty_line_open, each_refusal_names_its_reason) {
   EXPECT_EQ(platform::refusal_of_open_error(EACCES), platform::tty_refusal::PERMISSION_DENIED);
   EXPECT_EQ(platform::refusal_of_open_error(EBUSY), platform::tty_refusal::IN_USE);
   close(holder);
-  unlink(path);
 }

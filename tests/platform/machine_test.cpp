@@ -144,6 +144,12 @@ TEST_F(machine_test, reset_replaces_the_whole_machine) {
   EXPECT_EQ(port_in(0x21), 0xB8);
 }
 
+// What a source leaves in its descriptor after a read.
+source_read left_in(int fd) {
+  int left = 0;
+  return ioctl(fd, FIONREAD, &left) == 0 && left > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
+}
+
 // A pipe as a host source: what a terminal or a serial tty looks like.
 struct pipe_source : host_source {
   int ends[2] = {-1, -1};
@@ -160,8 +166,7 @@ struct pipe_source : host_source {
     ssize_t n = read(ends[0], buffer, sizeof buffer);
     if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
     if (remove_self) remove_host_source(this);
-    int left = 0;
-    return ioctl(ends[0], FIONREAD, &left) == 0 && left > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
+    return left_in(ends[0]);
   }
 };
 
@@ -190,8 +195,7 @@ struct byte_at_a_time_source : pipe_source {
   source_read on_readable() override {
     char byte;
     if (read(ends[0], &byte, 1) == 1) got.push_back(byte);
-    int left = 0;
-    return ioctl(ends[0], FIONREAD, &left) == 0 && left > 0 ? source_read::MORE_LEFT : source_read::DRAINED;
+    return left_in(ends[0]);
   }
 };
 

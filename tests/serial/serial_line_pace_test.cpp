@@ -13,6 +13,7 @@
 #include "serial_fixture.h"
 #include "tests/pc/pty_pair.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -148,10 +149,8 @@ TEST_F(line_pace_test, a_flush_drops_exactly_what_has_come_by_then) {
 }
 
 TEST_F(line_pace_test, the_trace_stamps_each_received_byte_with_its_time_on_the_line) {
-  char path[] = "/tmp/ormek_pace_trace_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test_support::scratch_folder dir("ormek_pace_trace_");
+  const std::string path = (dir.path() / "trace").string();
   ASSERT_TRUE(platform::open_trace(path));
   platform::pause_ms(7);
   // With interrupts off the UART holds the first byte and the others wait;
@@ -167,7 +166,6 @@ TEST_F(line_pace_test, the_trace_stamps_each_received_byte_with_its_time_on_the_
             "         7.000 COM1 line->PC 4F O\n"
             "         8.041 COM1 line->PC 4B K\n"
             "         9.082 COM1 line->PC 21 !\n");
-  unlink(path);
 }
 
 TEST_F(line_pace_test, a_flood_is_cut_at_a_second_of_line_time_and_the_next_exchange_works) {

@@ -11,6 +11,7 @@
 #include "tests/pc/pty_pair.h"
 #include "serial_fixture.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace std::string_literals;
 
@@ -50,10 +51,8 @@ class serial_pty_test : public serial_test {
 }  // namespace
 
 TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
-  char path[] = "/tmp/ormek_serial_trace_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test_support::scratch_folder dir("ormek_serial_trace_");
+  const std::string path = (dir.path() / "trace").string();
   ASSERT_TRUE(platform::open_trace(path));
 
   serial port(1, 9600, 0, 8, 1);
@@ -77,7 +76,6 @@ TEST_F(serial_pty_test, bytes_cross_both_ways_at_9600_8n1_and_are_traced) {
   for (const char* line : {" COM1 PC->line 56 V\n", " COM1 PC->line 0D .\n", " COM1 PC->line FF .\n",
                            " COM1 line->PC 51 Q\n", " COM1 line->PC 00 .\n", " COM1 line->PC 80 .\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  unlink(path);
 }
 
 TEST_F(serial_pty_test, long_stream_at_line_pace_with_the_consumer_draining_loses_nothing) {
