@@ -1,6 +1,6 @@
 // What the device operations report, as qx3 shows it: titles and progress
-// on the progress bar, the end texts and errors kept for the result. An
-// error never waits for a key.
+// on the progress bar, the reasons of the end texts and errors kept for the
+// result. An error never waits for a key.
 #pragma once
 
 #include "link/op_sink.h"
@@ -9,6 +9,6 @@ class cli_sink final : public op_sink {
  public:
   void title(const char* text) override;
   void progress(std::int32_t done, std::int32_t total, std::int32_t step) override;
-  void status(const char* text) override;
-  void error(const char* text) override;
+  void status(op_reason reason, const char* text) override;
+  void error(op_reason reason, const char* text) override;
 };

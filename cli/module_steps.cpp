@@ -38,7 +38,7 @@ bool load_image() {
 // The module names only the first differing address; the whole chip read
 // back tells how many bytes differ and which way their bits went.
 op_result with_report(op_result r) {
-  if (r != OP_DEVICE_FAILED || qx3.communication_failed) return r;
+  if (r != OP_DEVICE_FAILED || reported_error(REASON_COMMUNICATION)) return r;
   const std::vector<std::uint8_t> expected(prog_buffer, prog_buffer + qx3.chip->bytes);
   if (read_destination_eprom() != OP_DONE) return r;
   qx3.report = compare_chip(prog_buffer, expected.data(), qx3.chip->bytes);

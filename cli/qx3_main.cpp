@@ -28,12 +28,6 @@ qx3_outcome failed(int code, const char* result, std::string message) { return {
 
 qx3_outcome file_refused(std::string message) { return failed(EXIT_USAGE, "file_error", std::move(message)); }
 
-bool has_device_error(const char* text) {
-  for (const std::string& error : qx3.device_errors)
-    if (error == text) return true;
-  return false;
-}
-
 bool is_mach_command() {
   switch (qx3.args.command) {
     case command_kind::MACH_READ:
@@ -46,16 +40,17 @@ bool is_mach_command() {
   }
 }
 
-// The device said no: an erase that never left the MACH blank, a blank test
-// that failed, or contents that differ.
+// The device said no, as the reasons of its reports tell: an erase that
+// never left the MACH blank, a blank test that failed, a copy that differs
+// from its source, or contents that differ from the file.
 qx3_outcome device_refusal() {
   const bool mach = is_mach_command();
-  if (has_device_error("ECHEC EFFACEMENT MACH"))
+  if (reported_error(REASON_ERASE_FAILED))
     return failed(EXIT_DEVICE_SAID_NO, "erase_failed", "the MACH is still not blank after three erases");
-  if (qx3.last_status.starts_with("ECHEC TEST VIRGINITE"))
+  if (qx3.last_status == REASON_NOT_BLANK)
     return failed(EXIT_DEVICE_SAID_NO, "not_blank",
                   mach ? "the MACH is not blank" : "the destination EPROM is not blank");
-  if (qx3.args.command == command_kind::COPY)
+  if (qx3.last_status == REASON_COPY_MISMATCH)
     return failed(EXIT_DEVICE_SAID_NO, "mismatch", "the destination EPROM differs from the source after the copy");
   std::string message = std::string(mach ? "the MACH" : "the destination EPROM") + " differs from " + qx3.args.file;
   if (qx3.report) message += ": " + report_summary(*qx3.report);
@@ -87,7 +82,7 @@ qx3_outcome convert() {
 // How the operation ended, from its result and what it reported.
 qx3_outcome judge(op_result r) {
   if (qx3.refusal) return file_refused(*qx3.refusal);
-  if (qx3.communication_failed || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
+  if (reported_error(REASON_COMMUNICATION) || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
     return failed(EXIT_COMMUNICATION, "communication_error",
                   "communication error: the module's reply or checksum was wrong");
   if (r == OP_DEVICE_FAILED) return device_refusal();

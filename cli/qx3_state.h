@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/image_data.h"
 #include "cli/verify_report.h"
+#include "link/op_reason.h"
 
 struct eprom_size;
 
@@ -39,10 +40,9 @@ struct qx3_state {
   const eprom_size* chip = nullptr;     // the EPROM type the module reported
   image_data image;                     // program, verify: the file's image
 
-  // What the operations reported.
-  bool communication_failed = false;
-  std::vector<std::string> device_errors;  // every other error text
-  std::string last_status;
+  // Why the operations reported what they did.
+  std::vector<op_reason> errors;  // every error, in order
+  op_reason last_status = REASON_SUCCESS;
 
   // A refusal met inside the operation (an image too large for the chip).
   std::optional<std::string> refusal;
@@ -53,6 +53,9 @@ struct qx3_state {
 };
 
 extern qx3_state qx3;
+
+// Whether an error of this reason was reported.
+bool reported_error(op_reason reason);
 
 // Back to the state before a run (tests run qx3 more than once).
 void reset_qx3_state();

@@ -11,6 +11,7 @@ void screen_sink::progress(std::int32_t done, std::int32_t total, std::int32_t s
   if (last_step > 0) progress_bar(done / step, last_step);
 }
 
-void screen_sink::status(const char* text) { status_text(text); }
+// The texts are shown as they are, whatever the reason.
+void screen_sink::status(op_reason, const char* text) { status_text(text); }
 
-void screen_sink::error(const char* text) { error_box(text); }
+void screen_sink::error(op_reason, const char* text) { error_box(text); }

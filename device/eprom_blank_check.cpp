@@ -20,6 +20,6 @@ op_result blank_check_eprom() {
   link_command("Yb");
   link_send_word(size->bytes);
   link_exchange(BLANK_VALUE);
-  return receive_verdict("REUSSITE TEST VIRGINITE EPROM DESTINATION",
+  return receive_verdict("REUSSITE TEST VIRGINITE EPROM DESTINATION", REASON_NOT_BLANK,
                          "ECHEC TEST VIRGINITE EPROM DESTINATION");
 }

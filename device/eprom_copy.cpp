@@ -18,7 +18,7 @@ op_result copy_eprom() {
     link_send_word(EPROM_BLOCK);
     link_expect_ok();
   }
-  report_status("EPROM SOURCE RECOPIEE SUR DESTINATION");
+  report_status(REASON_SUCCESS, "EPROM SOURCE RECOPIEE SUR DESTINATION");
   return OP_DONE;
 }
 
@@ -28,5 +28,5 @@ op_result verify_eprom_copy() {
   if (!size) return OP_BAD_REPLY;
   link_command("Yv");
   link_send_word(size->bytes);
-  return receive_verdict("VERIFICATION RECOPIE EPROM OK", "ECHEC VERIFICATION RECOPIE EPROM");
+  return receive_verdict("VERIFICATION RECOPIE EPROM OK", REASON_COPY_MISMATCH, "ECHEC VERIFICATION RECOPIE EPROM");
 }

@@ -38,7 +38,7 @@ op_result read_eprom(const char* command, const char* title, const char* success
 
   if (module_sum_agrees(sum)) {
     buffer_kind = BUFFER_EPROM;
-    report_status(success);
+    report_status(REASON_SUCCESS, success);
     return OP_DONE;
   }
   buffer_kind = BUFFER_EMPTY;

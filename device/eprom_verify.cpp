@@ -16,7 +16,7 @@ namespace {
 void report_mismatch(int address) {
   char text[32];
   std::snprintf(text, sizeof text, "Erreur v\xE9" "rification %04X", static_cast<unsigned>(address));
-  report_error(text);
+  report_error(REASON_MISMATCH, text);
 }
 
 }  // namespace
@@ -59,6 +59,6 @@ op_result verify_eprom() {
     link_expect_ok();
   }
 
-  report_status("EPROM DESTINATION VERIFIEE");
+  report_status(REASON_SUCCESS, "EPROM DESTINATION VERIFIEE");
   return OP_DONE;
 }

@@ -11,7 +11,7 @@ op_result verify_mach_copy() {
   report_title("PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
   cmd_zi();
   link_command("Zv");
-  return receive_verdict("COPIE MACH VERIFIEE", "ECHEC VERIFICATION RECOPIE MACH");
+  return receive_verdict("COPIE MACH VERIFIEE", REASON_COPY_MISMATCH, "ECHEC VERIFICATION RECOPIE MACH");
 }
 
 op_result copy_mach_from_eprom() {

@@ -9,11 +9,11 @@ op_result erase_mach() {
     cmd_z0();
     const op_result r = blank_check_mach();
     if (r == OP_DONE) {
-      report_status("MACH EFFACE");
+      report_status(REASON_SUCCESS, "MACH EFFACE");
       return OP_DONE;
     }
     if (r != OP_DEVICE_FAILED) return OP_BAD_REPLY;
   }
-  report_error("ECHEC EFFACEMENT MACH");
+  report_error(REASON_ERASE_FAILED, "ECHEC EFFACEMENT MACH");
   return OP_DEVICE_FAILED;
 }

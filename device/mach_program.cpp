@@ -8,7 +8,7 @@
 
 op_result program_mach() {
   if (buffer_kind != BUFFER_MACH) {
-    report_error("LE BUFFER N EST PAS DE TYPE JEDEC");
+    report_error(REASON_WRONG_BUFFER, "LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }
   if (erase_mach() != OP_DONE) return OP_DEVICE_FAILED;

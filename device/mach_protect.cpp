@@ -7,6 +7,6 @@ op_result protect_mach() {
   link_command("Zp1");
   // A wrong acknowledgement is shown; the protection has no other check.
   link_expect_ok();
-  report_status("REUSSITE PROTECTION MACH");
+  report_status(REASON_SUCCESS, "REUSSITE PROTECTION MACH");
   return OP_DONE;
 }

@@ -25,7 +25,7 @@ op_result read_mach() {
   buffer_kind = BUFFER_EMPTY;
   if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
     buffer_kind = BUFFER_MACH;
-    report_status("MACH LU");
+    report_status(REASON_SUCCESS, "MACH LU");
     return OP_DONE;
   }
   buffer_kind = BUFFER_EMPTY;

@@ -12,7 +12,7 @@ namespace {
 // stream still arrives.
 bool fuse_byte_matches(int row, int column, std::uint8_t b) {
   if (fuse_map[row][column] == b) return true;
-  report_error("Erreur de v\xE9" "rification");
+  report_error(REASON_MISMATCH, "Erreur de v\xE9" "rification");
   return false;
 }
 
@@ -20,7 +20,7 @@ bool fuse_byte_matches(int row, int column, std::uint8_t b) {
 
 op_result verify_mach() {
   if (buffer_kind != BUFFER_MACH) {
-    report_error("LE BUFFER N EST PAS DE TYPE JEDEC");
+    report_error(REASON_WRONG_BUFFER, "LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }
   cmd_zi();
@@ -35,6 +35,6 @@ op_result verify_mach() {
     case STREAM_SUM_AGREES:
       break;
   }
-  report_status("MACH VERIFIE");
+  report_status(REASON_SUCCESS, "MACH VERIFIE");
   return OP_DONE;
 }

@@ -22,15 +22,15 @@ void drop_acknowledgement() {
   link_receive();
 }
 
-op_result receive_verdict(const char* success, const char* failure) {
+op_result receive_verdict(const char* success, op_reason why_failed, const char* failure) {
   const std::uint8_t r = link_receive();
   if (r == VERDICT_GOOD) {
-    report_status(success);
+    report_status(REASON_SUCCESS, success);
     return OP_DONE;
   }
   if (r == VERDICT_BAD) {
     for (int i = 0; i < VERDICT_BAD_TRAILER; ++i) link_receive();
-    report_status(failure);
+    report_status(why_failed, failure);
     return OP_DEVICE_FAILED;
   }
   comm_error();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/op_result.h"
+#include "link/op_reason.h"
 
 // Adds a data byte to a running 16-bit transfer sum.
 inline void add_to_sum(std::uint16_t& sum, std::uint8_t b) { sum = static_cast<std::uint16_t>(sum + b); }
@@ -18,7 +19,7 @@ bool module_sum_agrees(std::uint16_t sum);
 void drop_acknowledgement();
 
 // Receives the result of a test the module runs itself: 'G' shows success
-// and gives OP_DONE; 'B' and its five further bytes show failure and give
-// OP_DEVICE_FAILED; any other byte shows the communication error and gives
-// OP_BAD_REPLY. No acknowledgement follows.
-op_result receive_verdict(const char* success, const char* failure);
+// and gives OP_DONE; 'B' and its five further bytes show failure for the
+// reason why_failed and give OP_DEVICE_FAILED; any other byte shows the
+// communication error and gives OP_BAD_REPLY. No acknowledgement follows.
+op_result receive_verdict(const char* success, op_reason why_failed, const char* failure);

@@ -9,8 +9,6 @@
 class serial;
 
 constexpr std::uint32_t LINK_TIMEOUT_MS = 5000;
-// What comm_error() reports: a reply that was wrong or did not come.
-constexpr char COMM_ERROR_TEXT[] = "Erreur de communication";
 
 // The one serial object through which the module is reached.
 extern serial* link_port;
@@ -29,4 +27,5 @@ void link_send_slow(const char* s);
 void link_command_byte(std::uint8_t c);
 void link_command(const char* s);
 void link_send_word(std::uint16_t w);
+// Reports a reply that was wrong or did not come.
 void comm_error();

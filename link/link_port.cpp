@@ -7,4 +7,4 @@
 
 serial* link_port = nullptr;
 
-void comm_error() { report_error(COMM_ERROR_TEXT); }
+void comm_error() { report_error(REASON_COMMUNICATION, "Erreur de communication"); }

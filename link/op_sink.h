@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "link/op_reason.h"
+
 class op_sink {
  public:
   virtual ~op_sink() = default;
@@ -16,11 +18,12 @@ class op_sink {
   // steps of step bytes; done is 0 before the first step and total - step
   // before the last.
   virtual void progress(std::int32_t done, std::int32_t total, std::int32_t step) = 0;
-  // The text an operation ends with, on success or on a device failure.
-  virtual void status(const char* text) = 0;
-  // An error such as "Erreur de communication"; returns once the user has
-  // seen it (ORMEKDOS waits for a key).
-  virtual void error(const char* text) = 0;
+  // The text an operation ends with, on success or on a device failure,
+  // and why.
+  virtual void status(op_reason reason, const char* text) = 0;
+  // An error such as "Erreur de communication" and why it came; returns
+  // once the user has seen it (ORMEKDOS waits for a key).
+  virtual void error(op_reason reason, const char* text) = 0;
 };
 
 // The sink the reports go to; nullptr goes back to one that shows nothing,
@@ -29,5 +32,5 @@ void set_op_sink(op_sink* sink);
 
 void report_title(const char* text);
 void report_progress(std::int32_t done, std::int32_t total, std::int32_t step);
-void report_status(const char* text);
-void report_error(const char* text);
+void report_status(op_reason reason, const char* text);
+void report_error(op_reason reason, const char* text);

@@ -51,9 +51,12 @@ TEST(screen_sink, every_report_draws_what_its_screen_kit_call_draws) {
   const row rows[] = {
       {"title", [&] { sink.title("PROGRESSION LECTURE DU MACH"); },
        [] { status_box("PROGRESSION LECTURE DU MACH"); }},
-      {"status", [&] { sink.status("EPROM SOURCE LUE"); }, [] { status_text("EPROM SOURCE LUE"); }},
-      {"error", [&] { sink.error("Erreur de communication"); }, [] { error_box("Erreur de communication"); }},
-      {"title then error", [&] { sink.title("T"); sink.error("Erreur v\xE9" "rification 0105"); },
+      {"status", [&] { sink.status(REASON_SUCCESS, "EPROM SOURCE LUE"); }, [] { status_text("EPROM SOURCE LUE"); }},
+      {"failed status", [&] { sink.status(REASON_NOT_BLANK, "ECHEC TEST VIRGINITE MACH"); },
+       [] { status_text("ECHEC TEST VIRGINITE MACH"); }},
+      {"error", [&] { sink.error(REASON_COMMUNICATION, "Erreur de communication"); },
+       [] { error_box("Erreur de communication"); }},
+      {"title then error", [&] { sink.title("T"); sink.error(REASON_MISMATCH, "Erreur v\xE9" "rification 0105"); },
        [] { status_box("T"); error_box_hex("Erreur v\xE9" "rification", 0x0105); }},
   };
   for (const row& r : rows) {

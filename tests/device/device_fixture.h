@@ -49,7 +49,45 @@ struct progress_report {
   bool operator==(const progress_report&) const = default;
 };
 
-// Keeps every report of the operations and draws it as ORMEKDOS does.
+// The reason each status and error text of the operations stands for; an
+// EPROM verification error ends in the address that differs.
+inline op_reason reason_of(const std::string& text) {
+  struct pairing {
+    const char* text;
+    op_reason reason;
+  };
+  static const pairing pairings[] = {
+      {"EPROM SOURCE LUE", REASON_SUCCESS},
+      {"EPROM DESTINATION LUE", REASON_SUCCESS},
+      {"EPROM DESTINATION VERIFIEE", REASON_SUCCESS},
+      {"EPROM SOURCE RECOPIEE SUR DESTINATION", REASON_SUCCESS},
+      {"VERIFICATION RECOPIE EPROM OK", REASON_SUCCESS},
+      {"REUSSITE TEST VIRGINITE EPROM DESTINATION", REASON_SUCCESS},
+      {"REUSSITE TEST VIRGINITE MACH", REASON_SUCCESS},
+      {"MACH EFFACE", REASON_SUCCESS},
+      {"MACH LU", REASON_SUCCESS},
+      {"MACH VERIFIE", REASON_SUCCESS},
+      {"COPIE MACH VERIFIEE", REASON_SUCCESS},
+      {"REUSSITE PROTECTION MACH", REASON_SUCCESS},
+      {"Erreur de communication", REASON_COMMUNICATION},
+      {"ECHEC TEST VIRGINITE EPROM DESTINATION", REASON_NOT_BLANK},
+      {"ECHEC TEST VIRGINITE MACH", REASON_NOT_BLANK},
+      {"ECHEC EFFACEMENT MACH", REASON_ERASE_FAILED},
+      {"Erreur de v\xE9" "rification", REASON_MISMATCH},
+      {"ECHEC VERIFICATION RECOPIE EPROM", REASON_COPY_MISMATCH},
+      {"ECHEC VERIFICATION RECOPIE MACH", REASON_COPY_MISMATCH},
+      {"LE BUFFER N EST PAS DE TYPE JEDEC", REASON_WRONG_BUFFER},
+  };
+  for (const pairing& p : pairings)
+    if (text == p.text) return p.reason;
+  const std::string eprom_mismatch = "Erreur v\xE9" "rification ";
+  if (text.starts_with(eprom_mismatch) && text.size() == eprom_mismatch.size() + 4) return REASON_MISMATCH;
+  ADD_FAILURE() << "no reason known for " << text;
+  return REASON_SUCCESS;
+}
+
+// Keeps every report of the operations, checks that each carries the
+// reason its text stands for, and draws it as ORMEKDOS does.
 class recording_sink : public op_sink {
  public:
   strings titles;
@@ -72,13 +110,15 @@ class recording_sink : public op_sink {
     steps.push_back({done, total, step});
     screen_.progress(done, total, step);
   }
-  void status(const char* text) override {
+  void status(op_reason reason, const char* text) override {
+    EXPECT_EQ(int{reason}, int{reason_of(text)}) << "status " << text;
     statuses.push_back(text);
-    screen_.status(text);
+    screen_.status(reason, text);
   }
-  void error(const char* text) override {
+  void error(op_reason reason, const char* text) override {
+    EXPECT_EQ(int{reason}, int{reason_of(text)}) << "error " << text;
     errors.push_back(text);
-    screen_.error(text);
+    screen_.error(reason, text);
   }
 
  private:
