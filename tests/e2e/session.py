@@ -27,6 +27,13 @@ DEADLINE = 60.0
 OPERATION_DEADLINE = 300.0
 
 
+def line_paced(test):
+    """Marks a test case, or every case of a class, whose time is the serial
+    line's, not the sanitizers': cases.py lists it for the normal build only."""
+    test.line_paced = True
+    return test
+
+
 def program(name):
     return os.path.abspath(os.path.join(BIN, name))
 

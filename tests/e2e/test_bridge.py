@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from bridge import Bridge
-from session import BUILD, OPERATION_DEADLINE, Session, scratch_folder
+from session import BUILD, OPERATION_DEADLINE, Session, line_paced, scratch_folder
 
 CHIP = 8192
 # Each byte's echo crosses two TCP hops: a program-and-verify takes about
@@ -18,6 +18,7 @@ def read(path):
         return f.read()
 
 
+@line_paced
 class ThroughTheBridge(unittest.TestCase):
     def test_a_2764_read_and_a_program_and_verify(self):
         folder = scratch_folder(self, "ormek-bridge-")

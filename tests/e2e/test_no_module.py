@@ -5,10 +5,12 @@ stderr names what the port was wired to and why it gave nothing."""
 import fcntl
 import os
 import pty
+import shutil
+import stat
 import termios
 import unittest
 
-from session import Session, scratch_folder
+from session import Session, program, scratch_folder
 
 
 def pseudo_terminal(test):
@@ -19,20 +21,47 @@ def pseudo_terminal(test):
     return os.ttyname(slave), slave
 
 
+NOBODY = 65534
+
+
 def as_nobody():
-    os.setgid(65534)
-    os.setuid(65534)
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def reachable_by_others(path):
+    """Every folder above path lets a user who is neither its owner nor in
+    its group through."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == "/":
+            return True
+        folder = os.path.dirname(folder)
+
+
+def program_for_nobody(test):
+    """A copy of ORMEKDOS that nobody can run: the build folder may sit in
+    a folder only its owner enters (a clone in /root or in mktemp -d)."""
+    folder = scratch_folder(test, "ormek-nobody-")
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, "ORMEKDOS")
+    shutil.copy(program("ORMEKDOS"), copy)
+    if not reachable_by_others(copy):
+        test.skipTest(f"the temporary folder {folder} is closed to other users, so nobody cannot run ORMEKDOS")
+    return copy
 
 
 class WhyNoModule(unittest.TestCase):
-    def explain(self, com1, com2, preexec_fn=None):
+    def explain(self, com1, com2, preexec_fn=None, name="ORMEKDOS"):
         folder = scratch_folder(self, "ormek-nomodule-")
         os.chmod(folder, 0o777)
         errors = os.path.join(folder, "stderr")
         with open(errors, "w"):
             pass
         os.chmod(errors, 0o666)
-        s = Session("ORMEKDOS", env={"ORMEK_COM1": com1, "ORMEK_COM2": com2}, cwd=folder,
+        s = Session(name, env={"ORMEK_COM1": com1, "ORMEK_COM2": com2}, cwd=folder,
                     preexec_fn=preexec_fn, stderr=errors)
         s.wait_for("MODULE ORMEK SYS INTROUVABLE")
         with open(errors, "rb") as f:
@@ -65,7 +94,10 @@ class WhyNoModule(unittest.TestCase):
     def test_a_device_without_permission_names_the_dialout_group(self):
         denied, denied_fd = pseudo_terminal(self)
         os.fchmod(denied_fd, 0o600)
-        lines = self.explain(denied, "none", preexec_fn=as_nobody if os.getuid() == 0 else None)
+        if os.getuid() == 0:
+            lines = self.explain(denied, "none", preexec_fn=as_nobody, name=program_for_nobody(self))
+        else:
+            lines = self.explain(denied, "none")
         self.assertEqual(lines, [
             f"COM1 ({denied}) : accès refusé (rejoindre le groupe dialout : sudo usermod -aG dialout $USER, "
             "puis ouvrir une nouvelle session)",

@@ -4,7 +4,7 @@ import os
 import shutil
 import unittest
 
-from session import (BUILD, HELP_KEYS, KEY_DOWN, KEY_F1, OPERATION_DEADLINE, Session, Simulator,
+from session import (BUILD, HELP_KEYS, KEY_DOWN, KEY_F1, OPERATION_DEADLINE, Session, Simulator, line_paced,
                      scratch_folder)
 
 # The bytes that a fresh demo folder holds, from the build tree.
@@ -182,6 +182,7 @@ class WorkingSession(unittest.TestCase):
         self.s.wait_for(prompt)
         self.s.key(text + "\r")
 
+    @line_paced
     def test_eprom_and_mach_work_end_to_end(self):
         s = self.s
         demo = read(os.path.join(self.folder, "DEMO.BIN"))
@@ -256,6 +257,7 @@ class WorkingSession(unittest.TestCase):
 
 
 class SilentModule(unittest.TestCase):
+    @line_paced
     def test_silence_in_a_read_is_reported_and_the_next_key_works(self):
         folder = make_demo_folder(self)
         sim = Simulator("pace=fast", "silent_after=5000")

@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from session import BUILD, OPERATION_DEADLINE, Session, Simulator, program, scratch_folder
+from session import BUILD, OPERATION_DEADLINE, Session, Simulator, line_paced, program, scratch_folder
 
 
 def objcopy(*args):
@@ -38,6 +38,7 @@ class Pipes(unittest.TestCase):
         self.sim = Simulator("type=2764", "pace=line", f"dest={self.dest}")
         self.addCleanup(self.sim.stop)
 
+    @line_paced
     def test_program_verify_and_read_a_hex_file(self):
         image = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(5000))
         source = os.path.join(self.dir, "image.bin")
@@ -67,6 +68,7 @@ class Pipes(unittest.TestCase):
         code, out, err = run_qx3("--port", self.sim.path, "blank")
         self.assertEqual((code, out, err), (1, "", "qx3: the destination EPROM is not blank\n"))
 
+    @line_paced
     def test_copy_and_the_mach_commands(self):
         demo = os.path.join(BUILD, "DEMO.JED")
         code, out, err = run_qx3("--port", self.sim.path, "copy")
@@ -103,6 +105,7 @@ class Pipes(unittest.TestCase):
         self.assertEqual(err.count("\n"), 1)
 
 
+@line_paced
 class ProgressOnATerminal(unittest.TestCase):
     """At line pace a 2764 read takes about 9 s: time for the bar to move."""
 
