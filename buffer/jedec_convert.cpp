@@ -2,7 +2,6 @@
 // the module's MACH copy, each row in both byte orders of the MACH exchange.
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
-#include "screen/screen_kit.h"
 
 #include <cstring>
 
@@ -29,17 +28,4 @@ void fuse_map_to_image(bool protect) {
   prog_buffer[PROTECTION_MARK + 1] = protect ? '2' : '0';
   buffer_kind = BUFFER_EPROM;
   sum_prog_buffer(PROG_BUFFER_SIZE);
-}
-
-void convert_jedec_to_eprom() {
-  if (buffer_kind != BUFFER_MACH) {
-    error_box("LE BUFFER N EST PAD DE TYPE JEDEC");
-    return;
-  }
-  clear_prog_buffer();
-  bool protect = ask_yes_no("Voulez vous une protection du MACH");
-  status_box("TRANSFERT JEDEC VERS EPROM");
-  for (int row = 0; row < FUSE_ROWS; ++row) progress_bar(row, FUSE_ROWS);
-  fuse_map_to_image(protect);
-  status_text("FICHIER JEDEC CONVERTI EN EPROM");
 }

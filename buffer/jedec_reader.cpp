@@ -2,9 +2,7 @@
 // file are honoured; every other field is skipped.
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
-#include "platform/console.h"
 #include "platform/files.h"
-#include "screen/screen_kit.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,18 +25,15 @@ std::int16_t first_fuse_number(const char* text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
-void show_outside_fuse(int) {
-  // DOS sends the standard error output to the screen, at the cursor.
-  platform::write_text("erreur xy jedec");
-  if (platform::read_key() == 0) platform::read_key();
-}
+// What a read is told of each fuse outside the map, and the line it is on.
+struct fuse_reading {
+  jedec_outside_reporter outside;
+  int line_number = 0;
+};
 
-jedec_outside_reporter outside_reporter = show_outside_fuse;
-int line_number = 0;
-
-void clear_fuse(int row, int column, std::uint8_t mask) {
+void clear_fuse(fuse_reading& reading, int row, int column, std::uint8_t mask) {
   if (row < 0 || row >= FUSE_ROWS || column < 0 || column >= FUSE_COLUMNS) {
-    outside_reporter(line_number);
+    reading.outside.report(reading.outside.context, reading.line_number);
     return;
   }
   fuse_map[row][column] &= mask;
@@ -47,7 +42,7 @@ void clear_fuse(int row, int column, std::uint8_t mask) {
 // The line runs to its length: a NUL in it is a character like any other,
 // so it neither ends the line nor the run of fuses, where it takes up one
 // fuse number. The buffer holds a terminator after the line for the number.
-void handle_fuse_line(std::string_view line) {
+void handle_fuse_line(fuse_reading& reading, std::string_view line) {
   std::int16_t first = first_fuse_number(line.data() + 1);
   if (first >= DEVICE_FUSES) return;
   int block = first < MACH_BLOCK_FUSES ? 0 : first / MACH_BLOCK_FUSES;
@@ -63,7 +58,7 @@ void handle_fuse_line(std::string_view line) {
   if (n < ARRAY_FUSES) {
     int column = n / 52;
     for (int row = 0; row < count; ++row)
-      if (fuses[row] == '0') clear_fuse(row, column, mask);
+      if (fuses[row] == '0') clear_fuse(reading, row, column, mask);
     return;
   }
   for (int i = 0; i < count; ++i) {
@@ -126,11 +121,7 @@ std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
 
 }  // namespace
 
-void set_jedec_outside_reporter(jedec_outside_reporter reporter) {
-  outside_reporter = reporter ? reporter : show_outside_fuse;
-}
-
-bool read_jedec_handle(int handle) {
+bool read_jedec_handle(int handle, jedec_outside_reporter outside) {
   std::memcpy(map_before, fuse_map, sizeof fuse_map);
   erase_fuse_map();
   line_source source;
@@ -138,42 +129,24 @@ bool read_jedec_handle(int handle) {
   char line[LINE_LIMIT];
   int length;
   bool cut = false;
-  line_number = 0;
+  fuse_reading reading{outside};
   for (;;) {
     // The piece after a cut belongs to the same line of the file.
-    if (!cut) ++line_number;
+    if (!cut) ++reading.line_number;
     if (!next_piece(source, line, length, cut)) break;
     // Files written on DOS end their lines with CR LF.
     if (!cut && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(std::string_view(line, length));
+    if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(reading, std::string_view(line, length));
   }
   if (source.failed) std::memcpy(fuse_map, map_before, sizeof fuse_map);
   return !source.failed;
 }
 
-bool read_jedec_file(const char* name) {
+bool read_jedec_file(const char* name, jedec_outside_reporter outside) {
   // A directory, or a file this host cannot open, is refused as DOS would.
   int handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
   if (handle < 0) return false;
-  bool read = read_jedec_handle(handle);
+  bool read = read_jedec_handle(handle, outside);
   platform::file_close(handle);
   return read;
-}
-
-void load_jedec_file() {
-  const char* name = prompt_input("Fichier jedec \xE0 lire: ");
-  int handle = -1;
-  if (name[0] != '\0' && platform::file_exists(name)) handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
-  if (handle < 0) {
-    error_box(NOT_FOUND_TEXT);
-    return;
-  }
-  bool read = read_jedec_handle(handle);
-  platform::file_close(handle);
-  if (!read) {
-    error_box(READ_ERROR_TEXT);
-    return;
-  }
-  status_text("FICHIER JEDEC CHARGE");
-  buffer_kind = BUFFER_MACH;
 }

@@ -3,7 +3,6 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "platform/files.h"
-#include "screen/screen_kit.h"
 
 #include <cstdio>
 #include <string>
@@ -35,13 +34,13 @@ bool put_line(int handle, const std::string& line) {
 
 }  // namespace
 
-bool write_jedec_handle(int handle) {
+bool write_jedec_handle(int handle, progress_report progress) {
   bool whole = true;
   for (int block = 0; block < 4 && whole; ++block) {
     int base = MACH_BLOCK_FUSES * block;
     whole = put_line(handle, std::string("NOTE      BLOCK ") + static_cast<char>('A' + block) + '*');
     for (int column = 0; column < FUSE_COLUMNS && whole; ++column) {
-      progress_bar(column * block, BAR_TOTAL);
+      progress(column * block, BAR_TOTAL);
       std::string line = fuse_number(base + ARRAY_ROWS * column);
       for (int row = 0; row < ARRAY_ROWS; ++row) line += fuse_char(row, column, block);
       whole = put_line(handle, line + '*');
@@ -57,11 +56,11 @@ bool write_jedec_handle(int handle) {
   return whole;
 }
 
-bool write_jedec_file(const char* name) {
+bool write_jedec_file(const char* name, progress_report progress) {
   int handle = platform::file_open(
       name, platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_TEXT);
   if (handle < 0) return false;
-  if (!write_jedec_handle(handle)) {
+  if (!write_jedec_handle(handle, progress)) {
     platform::file_discard(handle);
     return false;
   }

@@ -17,9 +17,12 @@ struct outside_fuses {
 };
 outside_fuses outside;
 
-void count_outside_fuse(int line) {
-  if (outside.count++ == 0) outside.first_line = line;
+void count_outside_fuse(void* context, int line) {
+  auto& fuses = *static_cast<outside_fuses*>(context);
+  if (fuses.count++ == 0) fuses.first_line = line;
 }
+
+bool read_counting_outside(int handle) { return read_jedec_handle(handle, {count_outside_fuse, &outside}); }
 
 }  // namespace
 
@@ -32,9 +35,7 @@ std::optional<std::string> load_jedec_input(const std::string& path) {
     default: return path + ": an EPROM image, not a JEDEC file";
   }
   outside = outside_fuses{};
-  set_jedec_outside_reporter(count_outside_fuse);
-  const bool read = read_file_with(path, read_jedec_handle);
-  set_jedec_outside_reporter(nullptr);
+  const bool read = read_file_with(path, read_counting_outside);
   if (!read) return path + ": cannot be read";
   if (outside.count > 0)
     return path + ":" + std::to_string(outside.first_line) + ": " + std::to_string(outside.count) +

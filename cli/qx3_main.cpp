@@ -90,12 +90,15 @@ qx3_outcome judge(op_result r) {
   return {};
 }
 
+// The fuse map as a JEDEC file; a file this short is written without a bar.
+bool write_fuse_map(int handle) { return write_jedec_handle(handle, {}); }
+
 // The files a command writes, once the module has given their content.
 qx3_outcome write_outputs() {
   const std::string& path = qx3.args.file;
   if (qx3.args.command == command_kind::READ && !write_image_file_as(path, prog_buffer, qx3.chip->bytes))
     return file_refused(path + ": cannot be written");
-  if (qx3.args.command == command_kind::MACH_READ && !write_file_with(path, write_jedec_handle))
+  if (qx3.args.command == command_kind::MACH_READ && !write_file_with(path, write_fuse_map))
     return file_refused(path + ": cannot be written");
   return {};
 }

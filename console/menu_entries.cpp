@@ -3,8 +3,8 @@
 // functions on the right.
 #include "console/menu_entries.h"
 
-#include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
+#include "console/buffer_operations.h"
 #include "device/eprom_ops.h"
 #include "device/mach_ops.h"
 

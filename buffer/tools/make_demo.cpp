@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   fill_demo_map();
   // The writers take DOS names: the folder becomes a drive.
   platform::map_drive('D', folder);
-  if (!write_image_file("D:\\DEMO.BIN") || !write_jedec_file("D:\\DEMO.JED")) {
+  if (!write_image_file("D:\\DEMO.BIN", {}) || !write_jedec_file("D:\\DEMO.JED", {})) {
     std::fprintf(stderr, "make_demo: cannot write the demo files in %s\n", folder.c_str());
     return 1;
   }

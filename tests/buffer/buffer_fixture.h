@@ -2,7 +2,9 @@
 // and drive C: mapped to a fresh temporary folder for the test's files.
 #pragma once
 
+#include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
+#include "console/buffer_operations.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -35,6 +37,11 @@ class buffer_test : public ::testing::Test {
     test_support::write_file(host(name), bytes);
   }
   std::string read_file(const std::string& name) const { return test_support::read_file(host(name)); }
+
+  // For files with no fuse outside the map: one reported fails the test.
+  static jedec_outside_reporter no_fuse_outside() {
+    return {[](void*, int line) { ADD_FAILURE() << "a fuse outside the map on line " << line; }};
+  }
 
   static bool status_shows(const std::string& text) {
     return platform::screen_row(23).find(text) != std::string::npos;

@@ -92,7 +92,7 @@ TEST_F(buffer_test, jedec_fuse_lines) {
   for (const auto& row : rows) {
     fill_map(0x00);
     write_file("LINE.JED", "QF15552*\r\n" + row.line + "\n");
-    ASSERT_TRUE(read_jedec_file("C:\\LINE.JED")) << row.line;
+    ASSERT_TRUE(read_jedec_file("C:\\LINE.JED", no_fuse_outside())) << row.line;
     expect_map(row.changed, row.line);
   }
 }
@@ -117,7 +117,7 @@ TEST_F(buffer_test, jedec_fuses_outside_the_map_are_reported_once_each) {
     // One key per message; an extra read would exhaust the keyboard.
     for (int i = 0; i < row.messages; ++i) platform::script_keys("k");
     bool read = false;
-    ASSERT_NO_THROW(read = read_jedec_file("C:\\OUT.JED"));
+    ASSERT_NO_THROW(read = read_jedec_file("C:\\OUT.JED", outside_fuse_on_screen()));
     EXPECT_TRUE(read);
     EXPECT_EQ(platform::keys_waiting(), 0);
     EXPECT_EQ(platform::screen_row(1).find("erreur xy jedec") != std::string::npos, row.messages > 0);
@@ -129,7 +129,7 @@ TEST_F(buffer_test, jedec_error_wait_takes_an_extended_key_whole) {
   fill_map(0x00);
   write_file("OUT.JED", "L-52 0*\n");
   platform::script_extended(platform::SCAN_DOWN);
-  ASSERT_TRUE(read_jedec_file("C:\\OUT.JED"));
+  ASSERT_TRUE(read_jedec_file("C:\\OUT.JED", outside_fuse_on_screen()));
   EXPECT_EQ(platform::keys_waiting(), 0);
 }
 
@@ -163,14 +163,13 @@ TEST_F(buffer_test, jedec_load_operation) {
 }
 
 TEST_F(buffer_test, jedec_fuzz_corpus_stays_inside_the_map) {
-  platform::set_key_wait_hook([] { platform::push_key('k'); });
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(JEDEC_CORPUS_DIR)) {
     SCOPED_TRACE(entry.path().filename().string());
     fill_map(0x00);
     int handle = platform::file_open_host(entry.path().c_str(), platform::OPEN_READ);
     ASSERT_GE(handle, 0);
-    ASSERT_TRUE(read_jedec_handle(handle));
+    ASSERT_TRUE(read_jedec_handle(handle, {[](void*, int) {}}));
     platform::file_close(handle);
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_ROW_STRIDE; ++c) {

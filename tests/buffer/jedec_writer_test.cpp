@@ -21,7 +21,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 TEST_F(buffer_test, jedec_writer_all_ones_exact_bytes) {
   for (auto& row : fuse_map)
     for (auto& b : row) b = 0x0F;
-  ASSERT_TRUE(write_jedec_file("C:\\ALL1.JED"));
+  ASSERT_TRUE(write_jedec_file("C:\\ALL1.JED", {}));
   std::string text = read_file("ALL1.JED");
 
   std::string want;
@@ -56,7 +56,7 @@ TEST_F(buffer_test, jedec_writer_macrocell_fuse_position) {
   for (auto& row : fuse_map)
     for (auto& b : row) b = 0x0F;
   fuse_map[60][64] &= 0xFB;  // macrocell fuse 3887 of block C: JEDEC fuse 11663
-  ASSERT_TRUE(write_jedec_file("C:\\ONE.JED"));
+  ASSERT_TRUE(write_jedec_file("C:\\ONE.JED", {}));
   std::vector<std::string> lines = crlf_lines(read_file("ONE.JED"));
   ASSERT_EQ(lines.size(), 312u);
   for (const std::string& line : lines) {
@@ -75,8 +75,8 @@ TEST_F(buffer_test, jedec_write_then_read_restores_the_fuses) {
   std::uint8_t before[FUSE_ROWS][FUSE_ROW_STRIDE];
   for (int r = 0; r < FUSE_ROWS; ++r)
     for (int c = 0; c < FUSE_ROW_STRIDE; ++c) before[r][c] = fuse_map[r][c] = static_cast<std::uint8_t>(random());
-  ASSERT_TRUE(write_jedec_file("C:\\TRIP.JED"));
-  ASSERT_TRUE(read_jedec_file("C:\\TRIP.JED"));
+  ASSERT_TRUE(write_jedec_file("C:\\TRIP.JED", {}));
+  ASSERT_TRUE(read_jedec_file("C:\\TRIP.JED", no_fuse_outside()));
 
   for (int r = 0; r < FUSE_ROWS; ++r)
     for (int c = 0; c < FUSE_ROW_STRIDE; ++c) {
@@ -95,17 +95,17 @@ TEST_F(buffer_test, jedec_write_then_read_restores_the_fuses) {
   // A map that came from a JEDEC load survives a second round unchanged.
   std::uint8_t loaded[FUSE_ROWS][FUSE_ROW_STRIDE];
   std::memcpy(loaded, fuse_map, sizeof loaded);
-  ASSERT_TRUE(write_jedec_file("C:\\TRIP2.JED"));
-  ASSERT_TRUE(read_jedec_file("C:\\TRIP2.JED"));
+  ASSERT_TRUE(write_jedec_file("C:\\TRIP2.JED", {}));
+  ASSERT_TRUE(read_jedec_file("C:\\TRIP2.JED", no_fuse_outside()));
   EXPECT_EQ(std::memcmp(loaded, fuse_map, sizeof loaded), 0);
   EXPECT_EQ(read_file("TRIP.JED"), read_file("TRIP2.JED"));
 }
 
 TEST_F(buffer_test, jedec_writer_empties_an_existing_file_and_fails_cleanly) {
   write_file("OLD.JED", std::string(100000, 'x'));
-  ASSERT_TRUE(write_jedec_file("C:\\OLD.JED"));
+  ASSERT_TRUE(write_jedec_file("C:\\OLD.JED", {}));
   EXPECT_EQ(read_file("OLD.JED").find('x'), std::string::npos);
   write_file("PLAIN.TXT", "x");
-  EXPECT_FALSE(write_jedec_file("C:\\PLAIN.TXT\\X.JED"));
-  EXPECT_FALSE(write_jedec_file("Q:\\NODRIVE.JED"));
+  EXPECT_FALSE(write_jedec_file("C:\\PLAIN.TXT\\X.JED", {}));
+  EXPECT_FALSE(write_jedec_file("Q:\\NODRIVE.JED", {}));
 }

@@ -24,8 +24,10 @@ class mach_commands : public qx3_fixture {
     erase_fuse_map();
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
-    EXPECT_TRUE(write_file_with(at(dir, name), write_jedec_handle));
-    EXPECT_TRUE(read_file_with(at(dir, name), read_jedec_handle));
+    EXPECT_TRUE(write_file_with(at(dir, name), [](int handle) { return write_jedec_handle(handle, {}); }));
+    EXPECT_TRUE(read_file_with(at(dir, name), [](int handle) {
+      return read_jedec_handle(handle, {[](void*, int) { ADD_FAILURE() << "a fuse outside the map"; }});
+    }));
     return at(dir, name);
   }
 

@@ -112,9 +112,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                std::to_string(getpid()) + ".jed";
   // A normal end removes the scratch file; after a crash it stays for a look.
   std::atexit([] { std::remove(input_path.c_str()); });
-  // Each fuse outside the map is reported with its line; kept here in place
-  // of the message and its key.
-  set_jedec_outside_reporter([](int line) { reports.push_back(line); });
   return 0;
 }
 
@@ -124,7 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& row : fuse_map) std::memset(row + FUSE_COLUMNS, SENTINEL, FUSE_ROW_STRIDE - FUSE_COLUMNS);
   reports.clear();
   int handle = platform::file_open_host(input_path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
-  if (handle < 0 || !read_jedec_handle(handle)) std::abort();
+  // Each fuse outside the map is reported with its line; kept here in place
+  // of the message and its key.
+  const jedec_outside_reporter keep_line{[](void* lines, int line) { static_cast<std::vector<int>*>(lines)->push_back(line); },
+                                         &reports};
+  if (handle < 0 || !read_jedec_handle(handle, keep_line)) std::abort();
   platform::file_close(handle);
 
   model_read(data, size, expected);
