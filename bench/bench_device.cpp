@@ -51,11 +51,11 @@ constexpr int CHIP_BYTES = 8192;
 // sends both block forms; a fuse map that a blank MACH takes.
 void fill_buffer() {
   clear_prog_buffer();
-  for (int i = 0; i < 4 * EPROM_BLOCK; ++i) prog_buffer[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  for (int i = 0; i < 4 * EPROM_BLOCK; ++i) the_program().prog_buffer[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
   for (int r = 0; r < FUSE_ROWS; ++r) {
-    for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r + 3 * c) & 0x0F);
+    for (int c = 0; c < FUSE_COLUMNS; ++c) the_program().fuse_map[r][c] = static_cast<std::uint8_t>((r + 3 * c) & 0x0F);
   }
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
 }
 
 using bench::counting_line;
@@ -67,7 +67,7 @@ enum class module_at { IN_PROCESS, QX3SIM };
 void start_machine(bool real_clock, bool chips_hold_buffer, const std::string& tty) {
   test_support::fresh_program();
   static screen_sink screen;
-  set_op_sink(&screen);
+  the_program().sink = &screen;
   if (real_clock) platform::use_real_clock();
   std::unique_ptr<platform::serial_line> line;
   sim::module* module = nullptr;
@@ -89,7 +89,7 @@ void start_machine(bool real_clock, bool chips_hold_buffer, const std::string& t
   test_support::open_link_port();
   fill_buffer();
   if (chips_hold_buffer && module) {
-    module->destination().assign(prog_buffer, prog_buffer + CHIP_BYTES);
+    module->destination().assign(the_program().prog_buffer, the_program().prog_buffer + CHIP_BYTES);
     test_support::copy_fuse_map_to_mach(*module);
   }
 }
@@ -123,7 +123,7 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   m.cpu_share = wall > 0 ? 100.0 * (cpu_seconds() - cpu0) / wall : 0;
   const auto received = static_cast<double>(counting_line::received);
   m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
-  reset_module_state();
+  reset_program();
   platform::reset_pc();
   return m;
 }
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     ok = bench_operation(op, module_at::IN_PROCESS) && ok;
     if (streams(op)) ok = bench_operation(op, module_at::QX3SIM) && ok;
   }
-  reset_module_state();
+  reset_program();
   platform::reset_machine();
   std::fprintf(stderr, "bench_device: %.0f s\n", wall_seconds() - bench_start);
   return ok ? 0 : 1;

@@ -40,7 +40,7 @@ silent_wait wait_for_a_silent_module(const std::string& tty) {
   } else {
     platform::wire_port(1, platform::open_tty_line(tty, 1));
   }
-  link_port = new serial(1, 9600, 0, 8, 1);
+  hold_link_port(new serial(1, 9600, 0, 8, 1));
   silent_wait w;
   const double wall0 = wall_seconds();
   const double cpu0 = cpu_seconds();
@@ -53,7 +53,7 @@ silent_wait wait_for_a_silent_module(const std::string& tty) {
   const double wall = wall_seconds() - wall0;
   w.wakes_per_second = static_cast<double>(bench::wake_ups() - wakes0) / wall;
   w.cpu_share = 100.0 * (cpu_seconds() - cpu0) / wall;
-  reset_module_state();
+  reset_program();
   platform::reset_pc();
   return w;
 }

@@ -71,7 +71,7 @@ virtual_run run_virtual(const std::vector<std::string>& args, const std::string&
   r.code = qx3_main(static_cast<int>(argv.size()), argv.data(), wire_simulator);
   r.seconds = static_cast<double>(platform::now_us() - t0) / 1e6;
   r.received = counting_line::received;
-  test_support::reset_link_and_pc();
+  test_support::fresh_program();
   return r;
 }
 

@@ -62,7 +62,7 @@ int main() {
     return 1;
   }
   platform::wire_port(1, std::move(line));
-  link_port = new serial(1, 9600, 0, 8, 1);
+  hold_link_port(new serial(1, 9600, 0, 8, 1));
   main_loop_state loop;
 
   // The help page as the viewer leaves it when ESC closes it.

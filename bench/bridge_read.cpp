@@ -24,7 +24,7 @@ namespace {
 // with the chip read.
 double timed_read(std::unique_ptr<platform::serial_line> line) {
   static screen_sink screen;
-  set_op_sink(&screen);
+  the_program().sink = &screen;
   platform::wire_port(1, std::move(line));
   test_support::open_link_port();
   const platform::micros t0 = platform::now_us();

@@ -31,7 +31,7 @@ std::int32_t read_image_file(const char* name) {
   platform::file_close(handle);
   if (failed) return IMAGE_READ_FAILED;
   clear_prog_buffer();
-  std::memcpy(prog_buffer, loaded_image, static_cast<std::size_t>(count));
+  std::memcpy(the_program().prog_buffer, loaded_image, static_cast<std::size_t>(count));
   return count;
 }
 
@@ -43,7 +43,7 @@ bool write_image_file(const char* name, progress_report progress) {
   bool whole = true;
   for (std::int32_t done = 0; done < PROG_BUFFER_SIZE && whole; done += IMAGE_BLOCK) {
     progress(done, PROG_BUFFER_SIZE);
-    whole = platform::file_write(handle, prog_buffer + done, IMAGE_BLOCK) == IMAGE_BLOCK;
+    whole = platform::file_write(handle, the_program().prog_buffer + done, IMAGE_BLOCK) == IMAGE_BLOCK;
   }
   if (!whole) {
     platform::file_discard(handle);

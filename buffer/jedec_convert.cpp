@@ -15,17 +15,17 @@ constexpr int PROTECTION_MARK = ROWS_START + FUSE_ROWS * ROW_BYTES;
 
 void fuse_map_to_image(bool protect) {
   clear_prog_buffer();
-  std::memcpy(prog_buffer, CONVERSION_HEADER, sizeof CONVERSION_HEADER);
-  prog_buffer[sizeof CONVERSION_HEADER] = 0;
+  std::memcpy(the_program().prog_buffer, CONVERSION_HEADER, sizeof CONVERSION_HEADER);
+  the_program().prog_buffer[sizeof CONVERSION_HEADER] = 0;
   for (int row = 0; row < FUSE_ROWS; ++row) {
-    std::uint8_t* out = prog_buffer + ROWS_START + ROW_BYTES * row;
+    std::uint8_t* out = the_program().prog_buffer + ROWS_START + ROW_BYTES * row;
     for (int j = 0; j < FUSE_COLUMNS; ++j) {
-      out[2 * j] = fuse_map[row][j];
-      out[2 * j + 1] = fuse_map[row][FUSE_COLUMNS - 1 - j];
+      out[2 * j] = the_program().fuse_map[row][j];
+      out[2 * j + 1] = the_program().fuse_map[row][FUSE_COLUMNS - 1 - j];
     }
   }
-  prog_buffer[PROTECTION_MARK] = 'P';
-  prog_buffer[PROTECTION_MARK + 1] = protect ? '2' : '0';
-  buffer_kind = BUFFER_EPROM;
+  the_program().prog_buffer[PROTECTION_MARK] = 'P';
+  the_program().prog_buffer[PROTECTION_MARK + 1] = protect ? '2' : '0';
+  the_program().buffer_kind = BUFFER_EPROM;
   sum_prog_buffer(PROG_BUFFER_SIZE);
 }

@@ -36,7 +36,7 @@ void clear_fuse(fuse_reading& reading, int row, int column, std::uint8_t mask) {
     reading.outside.report(reading.outside.context, reading.line_number);
     return;
   }
-  fuse_map[row][column] &= mask;
+  the_program().fuse_map[row][column] &= mask;
 }
 
 // The line runs to its length: a NUL in it is a character like any other,
@@ -68,7 +68,7 @@ void handle_fuse_line(fuse_reading& reading, std::string_view line) {
     int k = (f - ARRAY_FUSES) / MACROCELL_GROUP;
     int m = (f - ARRAY_FUSES) - MACROCELL_GROUP * k;
     for (int column = 4 + 4 * k; column <= 7 + 4 * k; ++column)
-      fuse_map[MACROCELL_FIRST_ROW + m][column] &= mask;
+      the_program().fuse_map[MACROCELL_FIRST_ROW + m][column] &= mask;
   }
 }
 
@@ -122,7 +122,7 @@ std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
 }  // namespace
 
 bool read_jedec_handle(int handle, jedec_outside_reporter outside) {
-  std::memcpy(map_before, fuse_map, sizeof fuse_map);
+  std::memcpy(map_before, the_program().fuse_map, sizeof the_program().fuse_map);
   erase_fuse_map();
   line_source source;
   source.handle = handle;
@@ -138,7 +138,7 @@ bool read_jedec_handle(int handle, jedec_outside_reporter outside) {
     if (!cut && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
     if (line[0] == 'L' || line[0] == 'l') handle_fuse_line(reading, std::string_view(line, length));
   }
-  if (source.failed) std::memcpy(fuse_map, map_before, sizeof fuse_map);
+  if (source.failed) std::memcpy(the_program().fuse_map, map_before, sizeof the_program().fuse_map);
   return !source.failed;
 }
 

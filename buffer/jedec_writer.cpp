@@ -17,7 +17,7 @@ constexpr int MACROCELL_GROUP = 9;
 constexpr int BAR_TOTAL = 213;
 constexpr const char* CRLF = "\r\n";
 
-char fuse_char(int row, int column, int block) { return (fuse_map[row][column] >> block) & 1 ? '1' : '0'; }
+char fuse_char(int row, int column, int block) { return (the_program().fuse_map[row][column] >> block) & 1 ? '1' : '0'; }
 
 // "L", the fuse number as five digits at least, and the blank.
 std::string fuse_number(int number) {

@@ -9,10 +9,10 @@ void cli_sink::progress(std::int32_t done, std::int32_t total, std::int32_t) { p
 
 void cli_sink::status(op_reason reason, const char*) {
   progress_complete();
-  qx3.last_status = reason;
+  qx3_.last_status = reason;
 }
 
 void cli_sink::error(op_reason reason, const char*) {
   progress_stop();
-  qx3.errors.push_back(reason);
+  qx3_.errors.push_back(reason);
 }

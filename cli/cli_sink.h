@@ -5,10 +5,16 @@
 
 #include "link/op_sink.h"
 
+struct qx3_state;
+
 class cli_sink final : public op_sink {
  public:
+  explicit cli_sink(qx3_state& qx3) : qx3_(qx3) {}
   void title(const char* text) override;
   void progress(std::int32_t done, std::int32_t total, std::int32_t step) override;
   void status(op_reason reason, const char* text) override;
   void error(op_reason reason, const char* text) override;
+
+ private:
+  qx3_state& qx3_;
 };

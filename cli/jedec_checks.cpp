@@ -43,7 +43,7 @@ bool fuse_is_set(int f) {
     row = MACROCELL_FIRST_ROW + (n - ARRAY_FUSES) % MACROCELL_GROUP;
     column = 4 + 4 * k;
   }
-  return (fuse_map[row][column] >> block) & 1;
+  return (the_program().fuse_map[row][column] >> block) & 1;
 }
 
 // The fields between STX (or the start) and ETX (or the end), each with

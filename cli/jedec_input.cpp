@@ -41,6 +41,6 @@ std::optional<std::string> load_jedec_input(const std::string& path) {
     return path + ":" + std::to_string(outside.first_line) + ": " + std::to_string(outside.count) +
            " fuse(s) outside the MACH's fuse map";
   if (auto mismatch = check_jedec_fields(file.bytes)) return path + ": " + *mismatch;
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
   return std::nullopt;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t FUSE_BYTES = FUSE_ROWS * FUSE_COLUMNS;
 
-bool ask_chip() {
+bool ask_chip(qx3_state& qx3) {
   qx3.chip = ask_eprom_size();
   if (qx3.chip) qx3.bytes = qx3.chip->bytes;
   return qx3.chip != nullptr;
@@ -22,64 +22,64 @@ bool ask_chip() {
 
 // The file's image into the programming buffer as the chip will hold it:
 // 0xFF wherever the file gives nothing.
-bool load_image() {
+bool load_image(qx3_state& qx3) {
   if (auto refusal = image_fits(qx3.image, qx3.chip->bytes, qx3.chip->name)) {
     qx3.refusal = qx3.args.file + ": " + *refusal;
     return false;
   }
   clear_prog_buffer();
-  std::copy(qx3.image.bytes.begin(), qx3.image.bytes.end(), prog_buffer);
-  buffer_kind = BUFFER_EPROM;
+  std::copy(qx3.image.bytes.begin(), qx3.image.bytes.end(), the_program().prog_buffer);
+  the_program().buffer_kind = BUFFER_EPROM;
   sum_prog_buffer(qx3.chip->bytes);
-  qx3.checksum = buffer_checksum;
+  qx3.checksum = the_program().buffer_checksum;
   return true;
 }
 
 // The module names only the first differing address; the whole chip read
 // back tells how many bytes differ and which way their bits went.
-op_result with_report(op_result r) {
-  if (r != OP_DEVICE_FAILED || reported_error(REASON_COMMUNICATION)) return r;
-  const std::vector<std::uint8_t> expected(prog_buffer, prog_buffer + qx3.chip->bytes);
+op_result with_report(qx3_state& qx3, op_result r) {
+  if (r != OP_DEVICE_FAILED || qx3.reported_error(REASON_COMMUNICATION)) return r;
+  const std::vector<std::uint8_t> expected(the_program().prog_buffer, the_program().prog_buffer + qx3.chip->bytes);
   if (read_destination_eprom() != OP_DONE) return r;
-  qx3.report = compare_chip(prog_buffer, expected.data(), qx3.chip->bytes);
+  qx3.report = compare_chip(the_program().prog_buffer, expected.data(), qx3.chip->bytes);
   return r;
 }
 
-op_result info_step() {
-  const bool known = ask_chip();
+op_result info_step(qx3_state& qx3) {
+  const bool known = ask_chip(qx3);
   qx3.bytes = 0;
   return known ? OP_DONE : OP_BAD_REPLY;
 }
 
-op_result read_step() {
-  if (!ask_chip()) return OP_BAD_REPLY;
+op_result read_step(qx3_state& qx3) {
+  if (!ask_chip(qx3)) return OP_BAD_REPLY;
   const op_result r = qx3.args.source ? read_source_eprom() : read_destination_eprom();
-  if (r == OP_DONE) qx3.checksum = buffer_checksum;
+  if (r == OP_DONE) qx3.checksum = the_program().buffer_checksum;
   return r;
 }
 
-op_result blank_step() { return ask_chip() ? blank_check_eprom() : OP_BAD_REPLY; }
+op_result blank_step(qx3_state& qx3) { return ask_chip(qx3) ? blank_check_eprom() : OP_BAD_REPLY; }
 
-op_result program_step() {
-  if (!ask_chip()) return OP_BAD_REPLY;
-  if (!load_image()) return OP_WRONG_BUFFER;
-  return with_report(program_eprom());
+op_result program_step(qx3_state& qx3) {
+  if (!ask_chip(qx3)) return OP_BAD_REPLY;
+  if (!load_image(qx3)) return OP_WRONG_BUFFER;
+  return with_report(qx3, program_eprom());
 }
 
-op_result verify_step() {
-  if (!ask_chip()) return OP_BAD_REPLY;
-  if (!load_image()) return OP_WRONG_BUFFER;
-  return with_report(verify_eprom());
+op_result verify_step(qx3_state& qx3) {
+  if (!ask_chip(qx3)) return OP_BAD_REPLY;
+  if (!load_image(qx3)) return OP_WRONG_BUFFER;
+  return with_report(qx3, verify_eprom());
 }
 
-op_result copy_step() {
-  if (!ask_chip()) return OP_BAD_REPLY;
+op_result copy_step(qx3_state& qx3) {
+  if (!ask_chip(qx3)) return OP_BAD_REPLY;
   const op_result r = copy_eprom();
   return r == OP_DONE ? verify_eprom_copy() : r;
 }
 
 template <op_result (*operation)(), bool transfers_map>
-op_result mach_step() {
+op_result mach_step(qx3_state& qx3) {
   if (transfers_map) qx3.bytes = FUSE_BYTES;
   return operation();
 }

@@ -8,7 +8,10 @@
 #include "cli/arguments.h"
 #include "device/op_result.h"
 
-using module_step = op_result (*)();
+struct qx3_state;
+
+// A step works on the run it belongs to.
+using module_step = op_result (*)(qx3_state& qx3);
 
 // The step of a command that talks to the module.
 module_step step_of(command_kind command);

@@ -28,7 +28,7 @@ qx3_outcome failed(int code, const char* result, std::string message) { return {
 
 qx3_outcome file_refused(std::string message) { return failed(EXIT_USAGE, "file_error", std::move(message)); }
 
-bool is_mach_command() {
+bool is_mach_command(const qx3_state& qx3) {
   switch (qx3.args.command) {
     case command_kind::MACH_READ:
     case command_kind::MACH_BLANK:
@@ -43,9 +43,9 @@ bool is_mach_command() {
 // The device said no, as the reasons of its reports tell: an erase that
 // never left the MACH blank, a blank test that failed, a copy that differs
 // from its source, or contents that differ from the file.
-qx3_outcome device_refusal() {
-  const bool mach = is_mach_command();
-  if (reported_error(REASON_ERASE_FAILED))
+qx3_outcome device_refusal(const qx3_state& qx3) {
+  const bool mach = is_mach_command(qx3);
+  if (qx3.reported_error(REASON_ERASE_FAILED))
     return failed(EXIT_DEVICE_SAID_NO, "erase_failed", "the MACH is still not blank after three erases");
   if (qx3.last_status == REASON_NOT_BLANK)
     return failed(EXIT_DEVICE_SAID_NO, "not_blank",
@@ -59,7 +59,7 @@ qx3_outcome device_refusal() {
 
 // The files a command reads are read and checked before the module is
 // looked for, so a bad file costs no search.
-std::optional<std::string> read_inputs() {
+std::optional<std::string> read_inputs(qx3_state& qx3) {
   switch (qx3.args.command) {
     case command_kind::PROGRAM:
     case command_kind::VERIFY: return read_image_file_any(qx3.args.file, qx3.image);
@@ -70,22 +70,22 @@ std::optional<std::string> read_inputs() {
   }
 }
 
-qx3_outcome convert() {
+qx3_outcome convert(qx3_state& qx3) {
   fuse_map_to_image(qx3.args.protect);
   qx3.bytes = PROG_BUFFER_SIZE;
-  qx3.checksum = buffer_checksum;
-  if (!write_image_file_as(qx3.args.output, prog_buffer, PROG_BUFFER_SIZE))
+  qx3.checksum = the_program().buffer_checksum;
+  if (!write_image_file_as(qx3.args.output, the_program().prog_buffer, PROG_BUFFER_SIZE))
     return file_refused(qx3.args.output + ": cannot be written");
   return {};
 }
 
 // How the operation ended, from its result and what it reported.
-qx3_outcome judge(op_result r) {
+qx3_outcome judge(const qx3_state& qx3, op_result r) {
   if (qx3.refusal) return file_refused(*qx3.refusal);
-  if (reported_error(REASON_COMMUNICATION) || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
+  if (qx3.reported_error(REASON_COMMUNICATION) || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
     return failed(EXIT_COMMUNICATION, "communication_error",
                   "communication error: the module's reply or checksum was wrong");
-  if (r == OP_DEVICE_FAILED) return device_refusal();
+  if (r == OP_DEVICE_FAILED) return device_refusal(qx3);
   if (r != OP_DONE) return failed(EXIT_USAGE, "usage_error", "the buffer does not hold what the operation needs");
   return {};
 }
@@ -94,16 +94,16 @@ qx3_outcome judge(op_result r) {
 bool write_fuse_map(int handle) { return write_jedec_handle(handle, {}); }
 
 // The files a command writes, once the module has given their content.
-qx3_outcome write_outputs() {
+qx3_outcome write_outputs(const qx3_state& qx3) {
   const std::string& path = qx3.args.file;
-  if (qx3.args.command == command_kind::READ && !write_image_file_as(path, prog_buffer, qx3.chip->bytes))
+  if (qx3.args.command == command_kind::READ && !write_image_file_as(path, the_program().prog_buffer, qx3.chip->bytes))
     return file_refused(path + ": cannot be written");
   if (qx3.args.command == command_kind::MACH_READ && !write_file_with(path, write_fuse_map))
     return file_refused(path + ": cannot be written");
   return {};
 }
 
-qx3_outcome run_on_module(qx3_starter start) {
+qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
   progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet);
   qx3.com = find_module();
@@ -117,28 +117,27 @@ qx3_outcome run_on_module(qx3_starter start) {
   }
   try {
     qx3.version = query_version();
-    const op_result r = run_device_operation(step_of(qx3.args.command));
-    qx3_outcome outcome = judge(r);
+    const module_step step = step_of(qx3.args.command);
+    const op_result r = run_device_operation([&] { return step(qx3); });
+    qx3_outcome outcome = judge(qx3, r);
     if (outcome.exit_code != EXIT_DONE) return outcome;
   } catch (const link_timeout&) {
     return failed(EXIT_COMMUNICATION, "communication_error", "communication error: the module stopped answering");
   }
-  if (qx3.bytes > 0 && is_mach_command()) qx3.checksum = fuse_map_checksum();
-  return write_outputs();
+  if (qx3.bytes > 0 && is_mach_command(qx3)) qx3.checksum = fuse_map_checksum();
+  return write_outputs(qx3);
 }
 
-qx3_outcome run_command(qx3_starter start) {
-  if (auto refusal = read_inputs()) return file_refused(*refusal);
-  if (qx3.args.command == command_kind::CONVERT) return convert();
-  return run_on_module(start);
+qx3_outcome run_command(qx3_state& qx3, qx3_starter start) {
+  if (auto refusal = read_inputs(qx3)) return file_refused(*refusal);
+  if (qx3.args.command == command_kind::CONVERT) return convert(qx3);
+  return run_on_module(qx3, start);
 }
 
 }  // namespace
 
 int qx3_main(int argc, const char* const* argv, qx3_starter start) {
-  reset_qx3_state();
-  static cli_sink sink;
-  set_op_sink(&sink);
+  qx3_state qx3;
   const platform::micros began = platform::now_us();
   qx3_outcome outcome;
   if (auto error = parse_arguments(argc - 1, argv + 1, qx3.args)) {
@@ -147,12 +146,16 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
     std::fputs(USAGE_TEXT, stdout);
     return EXIT_DONE;
   } else {
-    outcome = run_command(start);
+    cli_sink sink(qx3);
+    the_program().sink = &sink;
+    outcome = run_command(qx3, start);
+    the_program().sink = nullptr;
+    // The port the module answered on is given back, so that a next run in
+    // the same process looks for the module afresh.
+    the_program().link_port.reset();
   }
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
   progress_end();
-  print_outcome(outcome);
-  reset_module_state();
-  set_op_sink(nullptr);
+  print_outcome(qx3, outcome);
   return outcome.exit_code;
 }

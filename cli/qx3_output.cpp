@@ -14,40 +14,40 @@ std::string hex4(unsigned value) {
   return text;
 }
 
-const char* chip_name() { return qx3.chip ? qx3.chip->name : "?"; }
+const char* chip_name(const qx3_state& qx3) { return qx3.chip ? qx3.chip->name : "?"; }
 
-std::string port_text() {
+std::string port_text(const qx3_state& qx3) {
   if (qx3.com == 0) return "";
   const boot::port_wiring& w = qx3.wired[static_cast<std::size_t>(qx3.com - 1)];
   if (w.line == boot::port_wiring::kind::SIM) return w.text.empty() ? "sim" : "sim:" + w.text;
   return w.text;
 }
 
-std::string checksum_text() { return qx3.checksum ? ", checksum " + hex4(*qx3.checksum) : ""; }
+std::string checksum_text(const qx3_state& qx3) { return qx3.checksum ? ", checksum " + hex4(*qx3.checksum) : ""; }
 
 // Info shows one fact a line; the JSON message has them on one.
-std::string success_text(const char* separator = "\n") {
+std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
   const std::string& file = qx3.args.file;
   const std::string bytes = std::to_string(qx3.bytes) + " bytes";
   switch (qx3.args.command) {
     case command_kind::INFO: {
       char version[32];
       std::snprintf(version, sizeof version, "%.2f", qx3.version.value_or(0));
-      return "port: COM" + std::to_string(qx3.com) + " (" + port_text() + ")" + separator + "version: " + version +
-             separator + "eprom: " + chip_name();
+      return "port: COM" + std::to_string(qx3.com) + " (" + port_text(qx3) + ")" + separator + "version: " + version +
+             separator + "eprom: " + chip_name(qx3);
     }
     case command_kind::READ:
-      return std::string("read the ") + (qx3.args.source ? "source" : "destination") + " EPROM (" + chip_name() +
-             ", " + bytes + checksum_text() + ") into " + file;
-    case command_kind::BLANK: return std::string("the destination EPROM (") + chip_name() + ") is blank";
+      return std::string("read the ") + (qx3.args.source ? "source" : "destination") + " EPROM (" + chip_name(qx3) +
+             ", " + bytes + checksum_text(qx3) + ") into " + file;
+    case command_kind::BLANK: return std::string("the destination EPROM (") + chip_name(qx3) + ") is blank";
     case command_kind::PROGRAM:
-      return std::string("programmed and verified the destination EPROM (") + chip_name() + ", " + bytes +
-             checksum_text() + ") from " + file;
+      return std::string("programmed and verified the destination EPROM (") + chip_name(qx3) + ", " + bytes +
+             checksum_text(qx3) + ") from " + file;
     case command_kind::VERIFY:
-      return std::string("the destination EPROM (") + chip_name() + ", " + bytes + checksum_text() + ") matches " +
+      return std::string("the destination EPROM (") + chip_name(qx3) + ", " + bytes + checksum_text(qx3) + ") matches " +
              file;
     case command_kind::COPY:
-      return std::string("copied the source EPROM onto the destination (") + chip_name() + ") and verified it";
+      return std::string("copied the source EPROM onto the destination (") + chip_name(qx3) + ") and verified it";
     case command_kind::MACH_READ: return "read the MACH into " + file + " (fuse checksum " + hex4(*qx3.checksum) + ")";
     case command_kind::MACH_BLANK: return "the MACH is blank";
     case command_kind::MACH_ERASE: return "erased the MACH";
@@ -56,7 +56,7 @@ std::string success_text(const char* separator = "\n") {
       return "erased, programmed and verified the MACH from " + file + " (fuse checksum " + hex4(*qx3.checksum) + ")";
     case command_kind::MACH_VERIFY: return "the MACH matches " + file;
     case command_kind::CONVERT:
-      return "converted " + file + " into " + qx3.args.output + " (" + bytes + checksum_text() + ")";
+      return "converted " + file + " into " + qx3.args.output + " (" + bytes + checksum_text(qx3) + ")";
     case command_kind::HELP: break;
   }
   return "";
@@ -78,18 +78,18 @@ std::string report_json(const verify_report& report) {
       .str();
 }
 
-std::string outcome_json(const qx3_outcome& outcome) {
+std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
   json_object o;
   o.text("command", qx3.args.name.empty() ? "?" : qx3.args.name);
   if (qx3.com) {
-    o.text("port", port_text()).integer("com", qx3.com);
+    o.text("port", port_text(qx3)).integer("com", qx3.com);
   } else {
     o.null("port").null("com");
   }
   if (qx3.version) o.number("version", *qx3.version, 2); else o.null("version");
   if (qx3.chip) o.text("eprom", qx3.chip->name); else o.null("eprom");
   o.text("result", outcome.result);
-  o.text("message", outcome.exit_code == 0 ? success_text(", ") : outcome.message);
+  o.text("message", outcome.exit_code == 0 ? success_text(qx3, ", ") : outcome.message);
   o.integer("bytes", static_cast<std::int64_t>(qx3.bytes));
   if (qx3.checksum) o.integer("checksum", *qx3.checksum); else o.null("checksum");
   o.number("duration", qx3.seconds, 3);
@@ -100,11 +100,11 @@ std::string outcome_json(const qx3_outcome& outcome) {
 
 }  // namespace
 
-void print_outcome(const qx3_outcome& outcome) {
+void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   if (qx3.args.json) {
-    std::printf("%s\n", outcome_json(outcome).c_str());
+    std::printf("%s\n", outcome_json(qx3, outcome).c_str());
   } else if (outcome.exit_code == 0 && (!qx3.args.quiet || qx3.args.command == command_kind::INFO)) {
-    std::printf("%s\n", success_text().c_str());
+    std::printf("%s\n", success_text(qx3).c_str());
   } else if (qx3.report) {
     std::fputs(report_text(*qx3.report).c_str(), stdout);
   }

@@ -4,4 +4,4 @@
 
 #include "cli/qx3_state.h"
 
-void print_outcome(const qx3_outcome& outcome);
+void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome);

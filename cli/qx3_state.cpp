@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-qx3_state qx3;
-
-void reset_qx3_state() { qx3 = qx3_state{}; }
-
-bool reported_error(op_reason reason) {
-  return std::find(qx3.errors.begin(), qx3.errors.end(), reason) != qx3.errors.end();
+bool qx3_state::reported_error(op_reason reason) const {
+  return std::find(errors.begin(), errors.end(), reason) != errors.end();
 }

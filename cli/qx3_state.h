@@ -1,5 +1,6 @@
 // Everything one run of qx3 knows, in one place: what was asked, where the
 // module answered, what the device operations reported, and how it ended.
+// Each run holds its own and hands it to the code that needs it.
 #pragma once
 
 #include <array>
@@ -43,6 +44,8 @@ struct qx3_state {
   // Why the operations reported what they did.
   std::vector<op_reason> errors;  // every error, in order
   op_reason last_status = REASON_SUCCESS;
+  // Whether an error of this reason was reported.
+  bool reported_error(op_reason reason) const;
 
   // A refusal met inside the operation (an image too large for the chip).
   std::optional<std::string> refusal;
@@ -52,10 +55,3 @@ struct qx3_state {
   double seconds = 0;
 };
 
-extern qx3_state qx3;
-
-// Whether an error of this reason was reported.
-bool reported_error(op_reason reason);
-
-// Back to the state before a run (tests run qx3 more than once).
-void reset_qx3_state();

@@ -5,7 +5,7 @@
 #include "screen/screen_kit.h"
 
 void convert_jedec_to_eprom() {
-  if (buffer_kind != BUFFER_MACH) {
+  if (the_program().buffer_kind != BUFFER_MACH) {
     error_box("LE BUFFER N EST PAD DE TYPE JEDEC");
     return;
   }

@@ -31,7 +31,7 @@ void load_eprom_file() {
   }
   sum_prog_buffer(count);
   status_text("FICHIER EPROM CHARGE");
-  buffer_kind = BUFFER_EPROM;
+  the_program().buffer_kind = BUFFER_EPROM;
 }
 
 void load_jedec_file() {
@@ -49,5 +49,5 @@ void load_jedec_file() {
     return;
   }
   status_text("FICHIER JEDEC CHARGE");
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
 }

@@ -24,7 +24,7 @@ void save_as(const char* prompt, bool (*write)(const char*, progress_report), co
 progress_report progress_on_screen() { return {show_bar}; }
 
 void save_buffer() {
-  switch (buffer_kind) {
+  switch (the_program().buffer_kind) {
     case BUFFER_MACH:
       save_as("Nom du fichier jedec : ", write_jedec_file, "BUFFER JEDEC SAUVEGARDE");
       return;

@@ -49,9 +49,9 @@ void draw_menu_entry(std::int16_t n, std::int16_t state) {
 bool entry_available(std::int16_t n) {
   if (!in_menu(n)) return false;
   switch (entry(n).available) {
-    case NEEDS_MACH: return buffer_kind == BUFFER_MACH;
-    case NEEDS_EPROM: return buffer_kind == BUFFER_EPROM;
-    case NEEDS_CONTENT: return buffer_kind == BUFFER_MACH || buffer_kind == BUFFER_EPROM;
+    case NEEDS_MACH: return the_program().buffer_kind == BUFFER_MACH;
+    case NEEDS_EPROM: return the_program().buffer_kind == BUFFER_EPROM;
+    case NEEDS_CONTENT: return the_program().buffer_kind == BUFFER_MACH || the_program().buffer_kind == BUFFER_EPROM;
     case ALWAYS: break;
   }
   return true;
@@ -59,7 +59,7 @@ bool entry_available(std::int16_t n) {
 
 void refresh_availability() {
   for (const availability_change& change : AVAILABILITY_CHANGES) {
-    if (change.before != shown_kind || change.now != buffer_kind) continue;
+    if (change.before != the_program().shown_kind || change.now != the_program().buffer_kind) continue;
     for (const std::int16_t* n = change.greyed; *n; ++n) draw_menu_entry(*n, MENU_UNAVAILABLE);
     for (const std::int16_t* n = change.restored; *n; ++n) draw_menu_entry(*n, MENU_NORMAL);
     return;
@@ -86,7 +86,7 @@ std::int16_t hot_key_entry(int letter) {
   for (std::int16_t n = 1; n <= MENU_SIZE; ++n) {
     const menu_entry& e = entry(n);
     if (e.hot_key != upper) continue;
-    return e.hot_key_kind == ANY_KIND || e.hot_key_kind == buffer_kind ? n : 0;
+    return e.hot_key_kind == ANY_KIND || e.hot_key_kind == the_program().buffer_kind ? n : 0;
   }
   return 0;
 }

@@ -13,8 +13,6 @@
 #include "platform/machine.h"
 #include "screen/screen_kit.h"
 
-std::int16_t shown_kind = BUFFER_EMPTY;
-
 void dispatch_key(main_loop_state& loop, int key) {
   if (key == 0) {
     switch (platform::read_key()) {
@@ -50,7 +48,7 @@ bool run_turn(main_loop_state& loop) {
       if (loop.redraw_pending) draw_main_screen(loop);
       loop.turn_after_error = false;
     }
-    shown_kind = buffer_kind;
+    the_program().shown_kind = the_program().buffer_kind;
     draw_buffer_line();
     const int key = platform::read_key();
     if (loop.turn_after_error) status_box("");
@@ -63,7 +61,7 @@ bool run_turn(main_loop_state& loop) {
 
 int ormekdos_main() {
   static screen_sink screen;
-  set_op_sink(&screen);
+  the_program().sink = &screen;
   if (find_module() == 0) {
     platform::print("\n\rMODULE ORMEK SYS INTROUVABLE\n\r");
     platform::print("VERIFIEZ VOS CABLES ET/OU SON ALIMENTATION\n\r");

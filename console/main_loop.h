@@ -7,9 +7,6 @@
 
 #include "console/main_loop_state.h"
 
-// The buffer_kind that the buffer line showed last.
-extern std::int16_t shown_kind;
-
 // The whole main screen: frames, title, version line, buffer label,
 // status frame and the menu with its greying and selection.
 void draw_main_screen(main_loop_state& loop);

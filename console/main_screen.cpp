@@ -63,9 +63,9 @@ void draw_main_screen(main_loop_state& loop) {
   for (std::int16_t n = 1; n <= MENU_SIZE; ++n) draw_menu_entry(n, MENU_NORMAL);
   // From a forced EPROM and then a forced MACH kind, the two refreshes grey
   // exactly the entries that the current kind disables.
-  shown_kind = BUFFER_EPROM;
+  the_program().shown_kind = BUFFER_EPROM;
   refresh_availability();
-  shown_kind = BUFFER_MACH;
+  the_program().shown_kind = BUFFER_MACH;
   refresh_availability();
   draw_menu_entry(loop.menu_cursor, MENU_SELECTED);
   loop.redraw_pending = false;

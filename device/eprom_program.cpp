@@ -8,7 +8,7 @@
 #include "link/op_sink.h"
 
 bool block_is_uniform(int k) {
-  const std::uint8_t* block = prog_buffer + k * EPROM_BLOCK;
+  const std::uint8_t* block = the_program().prog_buffer + k * EPROM_BLOCK;
   for (int i = 1; i < EPROM_BLOCK; ++i) {
     if (block[i] != block[0]) return false;
   }
@@ -21,7 +21,7 @@ namespace {
 void fill_block(int k) {
   link_command("Yo");
   link_send_word(EPROM_BLOCK);
-  link_exchange(prog_buffer[k * EPROM_BLOCK]);
+  link_exchange(the_program().prog_buffer[k * EPROM_BLOCK]);
   link_expect_ok();
 }
 
@@ -32,7 +32,7 @@ bool write_block(int k) {
   link_send_word(EPROM_BLOCK);
   std::uint16_t sum = 0;
   for (int i = 0; i < EPROM_BLOCK; ++i) {
-    const std::uint8_t b = prog_buffer[k * EPROM_BLOCK + i];
+    const std::uint8_t b = the_program().prog_buffer[k * EPROM_BLOCK + i];
     link_exchange(b);
     add_to_sum(sum, b);
   }

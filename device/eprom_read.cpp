@@ -18,30 +18,30 @@ op_result read_eprom(const char* command, const char* title, const char* success
   // The image is overwritten from here on: it is valid again only once the
   // whole device has come with an agreeing sum, so a time-out half-way
   // leaves an empty buffer, as a wrong sum does.
-  buffer_kind = BUFFER_EMPTY;
+  the_program().buffer_kind = BUFFER_EMPTY;
   clear_prog_buffer();
   report_title(eprom_title(title, *size));
   link_command(command);
   link_send_word(size->bytes);
 
-  buffer_checksum = 0;
+  the_program().buffer_checksum = 0;
   std::uint16_t sum = 0;
   for (int k = 0; k < size->blocks; ++k) {
     report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     for (int i = 0; i < EPROM_BLOCK; ++i) {
       const std::uint8_t b = link_receive();
-      prog_buffer[k * EPROM_BLOCK + i] = b;
+      the_program().prog_buffer[k * EPROM_BLOCK + i] = b;
       add_to_sum(sum, b);
-      add_to_sum(buffer_checksum, b);
+      add_to_sum(the_program().buffer_checksum, b);
     }
   }
 
   if (module_sum_agrees(sum)) {
-    buffer_kind = BUFFER_EPROM;
+    the_program().buffer_kind = BUFFER_EPROM;
     report_status(REASON_SUCCESS, success);
     return OP_DONE;
   }
-  buffer_kind = BUFFER_EMPTY;
+  the_program().buffer_kind = BUFFER_EMPTY;
   comm_error();
   return OP_CHECKSUM_ERROR;
 }

@@ -38,7 +38,7 @@ op_result verify_eprom() {
     for (int i = 0; i < EPROM_BLOCK; ++i) {
       const std::uint8_t b = link_receive();
       const int address = k * EPROM_BLOCK + i;
-      if (b != prog_buffer[address] && !mismatch) {
+      if (b != the_program().prog_buffer[address] && !mismatch) {
         report_mismatch(address);
         mismatch = true;
       }

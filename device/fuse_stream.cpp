@@ -40,7 +40,7 @@ bool send_fuse_rows() {
   for (int r = 0; r < FUSE_ROWS; ++r) {
     report_progress(r * FUSE_COLUMNS, MAP_BYTES, FUSE_COLUMNS);
     for (int column = 0; column < FUSE_COLUMNS; ++column) {
-      const std::uint8_t b = fuse_map[r][column];
+      const std::uint8_t b = the_program().fuse_map[r][column];
       link_exchange(b);
       add_to_sum(sum, b);
     }

@@ -7,7 +7,7 @@
 #include "link/op_sink.h"
 
 op_result program_mach() {
-  if (buffer_kind != BUFFER_MACH) {
+  if (the_program().buffer_kind != BUFFER_MACH) {
     report_error(REASON_WRONG_BUFFER, "LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }

@@ -10,7 +10,7 @@ namespace {
 
 // Every position is overwritten, all 8 bits, so the map is not cleared first.
 bool store_fuse_byte(int row, int column, std::uint8_t b) {
-  fuse_map[row][column] = b;
+  the_program().fuse_map[row][column] = b;
   return true;
 }
 
@@ -22,13 +22,13 @@ op_result read_mach() {
   link_command("Zr");
   // The map is overwritten from here on: a time-out half-way leaves an
   // empty buffer, as a wrong sum does.
-  buffer_kind = BUFFER_EMPTY;
+  the_program().buffer_kind = BUFFER_EMPTY;
   if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
-    buffer_kind = BUFFER_MACH;
+    the_program().buffer_kind = BUFFER_MACH;
     report_status(REASON_SUCCESS, "MACH LU");
     return OP_DONE;
   }
-  buffer_kind = BUFFER_EMPTY;
+  the_program().buffer_kind = BUFFER_EMPTY;
   comm_error();
   return OP_CHECKSUM_ERROR;
 }

@@ -11,7 +11,7 @@ namespace {
 // The first differing byte is reported at once, while the rest of the
 // stream still arrives.
 bool fuse_byte_matches(int row, int column, std::uint8_t b) {
-  if (fuse_map[row][column] == b) return true;
+  if (the_program().fuse_map[row][column] == b) return true;
   report_error(REASON_MISMATCH, "Erreur de v\xE9" "rification");
   return false;
 }
@@ -19,7 +19,7 @@ bool fuse_byte_matches(int row, int column, std::uint8_t b) {
 }  // namespace
 
 op_result verify_mach() {
-  if (buffer_kind != BUFFER_MACH) {
+  if (the_program().buffer_kind != BUFFER_MACH) {
     report_error(REASON_WRONG_BUFFER, "LE BUFFER N EST PAS DE TYPE JEDEC");
     return OP_WRONG_BUFFER;
   }

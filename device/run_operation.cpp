@@ -2,7 +2,7 @@
 
 #include "link/module.h"
 
-op_result run_device_operation(op_result (*operation)()) {
+op_result run_device_operation(const std::function<op_result()>& operation) {
   // The module gets its whole configuration again before every operation.
   configure_module();
   module_activate();

@@ -7,5 +7,5 @@
 void configure_module() {
   for (const char* text : CONFIG_TEXTS) link_send_slow(text);
   platform::pause_ms(10);
-  link_port->flush();
+  the_program().link_port->flush();
 }

@@ -15,24 +15,23 @@ constexpr std::uint32_t HR_PAUSE_MS = 1000;
 // as an ordered subsequence of what arrives (echoes and stray bytes between
 // its characters are passed over).
 bool module_answers(std::int16_t port_number) {
-  link_port = new serial(port_number, 9600, 0, 8, 1);
-  link_port->put_text("Hr");
+  hold_link_port(new serial(port_number, 9600, 0, 8, 1));
+  the_program().link_port->put_text("Hr");
   platform::pause_ms(HR_PAUSE_MS);
-  link_port->flush();
-  link_port->put_text("Hr");
+  the_program().link_port->flush();
+  the_program().link_port->put_text("Hr");
   const char* expected = IDENT_TEXT;
   std::uint32_t t0 = platform::millis();
   while (platform::millis() - t0 < IDENT_WINDOW_MS) {
     std::int16_t byte = -1;
-    link_port->get_byte(byte);
+    the_program().link_port->get_byte(byte);
     if (byte == -1) {
       platform::idle_until(t0 + IDENT_WINDOW_MS);
       continue;
     }
     if (byte == static_cast<unsigned char>(*expected) && *++expected == '\0') return true;
   }
-  delete link_port;
-  link_port = nullptr;
+  the_program().link_port.reset();
   return false;
 }
 

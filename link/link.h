@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "program/program.h"
+
 class serial;
 
 constexpr std::uint32_t LINK_TIMEOUT_MS = 5000;
 
-// The one serial object through which the module is reached.
-extern serial* link_port;
+// The serial object the module answered on becomes the program's
+// link_port, held open to the end.
+void hold_link_port(serial* port);
 
 // Raised when the module sends no byte within LINK_TIMEOUT_MS; caught only
 // by the main loop's recovery point.

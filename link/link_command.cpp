@@ -11,14 +11,14 @@ constexpr std::uint32_t COMMAND_PAUSE_MS = 10;
 }
 
 void link_command_byte(std::uint8_t c) {
-  link_port->flush();
+  the_program().link_port->flush();
   link_send(c);
   link_receive();
 }
 
 void link_command(const char* s) {
   platform::pause_ms(COMMAND_PAUSE_MS);
-  link_port->flush();
+  the_program().link_port->flush();
   for (; *s != '\0'; ++s) {
     link_send(static_cast<std::uint8_t>(*s));
     link_receive();

@@ -5,6 +5,8 @@
 #include "link/op_sink.h"
 #include "serial/serial.h"
 
-serial* link_port = nullptr;
+void hold_link_port(serial* port) {
+  the_program().link_port = held_serial(port, [](serial* s) { delete s; });
+}
 
 void comm_error() { report_error(REASON_COMMUNICATION, "Erreur de communication"); }

@@ -11,7 +11,7 @@ std::uint8_t link_receive() {
     // it is never taken, even when it is already in the ring.
     if (platform::millis() - t0 > LINK_TIMEOUT_MS) throw link_timeout();
     std::int16_t byte = -1;
-    link_port->get_byte(byte);
+    the_program().link_port->get_byte(byte);
     if (byte != -1) return static_cast<std::uint8_t>(byte);
     // Until the next byte or the first millisecond past the limit.
     platform::idle_until(t0 + LINK_TIMEOUT_MS + 1);

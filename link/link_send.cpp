@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint32_t SLOW_BYTE_PAUSE_MS = 5;
 }
 
-void link_send(std::uint8_t c) { link_port->put_byte(c); }
+void link_send(std::uint8_t c) { the_program().link_port->put_byte(c); }
 
 std::uint8_t link_exchange(std::uint8_t c) {
   link_send(c);

@@ -9,9 +9,6 @@ constexpr std::uint32_t IDENT_WINDOW_MS = 1000;
 constexpr int CONFIG_TEXT_COUNT = 20;
 extern const char* const CONFIG_TEXTS[CONFIG_TEXT_COUNT];
 
-extern std::int32_t module_version_code;
-extern std::int16_t eprom_type;
-
 std::int16_t find_module();
 void configure_module();
 double query_version();
@@ -21,7 +18,3 @@ void cmd_z0();
 void cmd_m0();
 void module_activate();
 void module_deactivate();
-
-// Tests: version code and EPROM type back to 0, link_port released, the
-// quiet sink back in place.
-void reset_module_state();

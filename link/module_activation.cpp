@@ -19,7 +19,7 @@ void byte_command_j(std::uint8_t value) {
 }  // namespace
 
 void module_activate() {
-  if (module_version_code < TEXT_COMMANDS_VERSION) {
+  if (the_program().module_version_code < TEXT_COMMANDS_VERSION) {
     byte_command_j(2);
     return;
   }
@@ -32,7 +32,7 @@ void module_activate() {
 }
 
 void module_deactivate() {
-  if (module_version_code < TEXT_COMMANDS_VERSION) {
+  if (the_program().module_version_code < TEXT_COMMANDS_VERSION) {
     byte_command_j(0);
     return;
   }

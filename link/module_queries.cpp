@@ -7,25 +7,25 @@ double query_version() {
   link_command("V");
   std::uint8_t low = link_receive();
   std::uint8_t high = link_receive();
-  module_version_code = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+  the_program().module_version_code = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
   link_expect_ok();
-  return module_version_code / 256.0;
+  return the_program().module_version_code / 256.0;
 }
 
 std::int16_t query_eprom_type() {
   link_command_byte('I');
   switch (link_receive()) {
-    case '3': eprom_type = 1; break;
-    case '4': eprom_type = 2; break;
-    case '5': eprom_type = 3; break;
+    case '3': the_program().eprom_type = 1; break;
+    case '4': the_program().eprom_type = 2; break;
+    case '5': the_program().eprom_type = 3; break;
     default:
       // No acknowledgement follows an unknown reply; the next command's
       // flush drops whatever the module sent after it.
-      eprom_type = 0;
+      the_program().eprom_type = 0;
       return 0;
   }
   link_expect_ok();
-  return eprom_type;
+  return the_program().eprom_type;
 }
 
 void cmd_zi() {

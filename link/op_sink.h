@@ -26,10 +26,7 @@ class op_sink {
   virtual void error(op_reason reason, const char* text) = 0;
 };
 
-// The sink the reports go to; nullptr goes back to one that shows nothing,
-// which is also the sink before a program sets its own.
-void set_op_sink(op_sink* sink);
-
+// Each report goes to the program's sink, and nowhere while it has none.
 void report_title(const char* text);
 void report_progress(std::int32_t done, std::int32_t total, std::int32_t step);
 void report_status(op_reason reason, const char* text);

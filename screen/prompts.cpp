@@ -23,8 +23,8 @@ const char* prompt_input(const char* title) {
   status_box(title);
   platform::move_cursor(MESSAGE_COLUMN, MESSAGE_ROW);
   platform::set_attribute(ATTR_FRAME);
-  platform::read_line(screen_kit.input_line, INPUT_LINE_LIMIT);
-  return screen_kit.input_line;
+  platform::read_line(the_program().screen_kit.input_line, INPUT_LINE_LIMIT);
+  return the_program().screen_kit.input_line;
 }
 
 bool ask_yes_no(const char* question) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "program/program.h"
+
 constexpr std::uint8_t ATTR_FRAME = 0x1F;        // white on blue
 constexpr std::uint8_t ATTR_TITLE = 0x4E;        // yellow on red
 constexpr std::uint8_t ATTR_FOOTER = 0x17;       // light grey on blue
@@ -15,7 +17,6 @@ constexpr std::uint8_t ATTR_SELECTED = 0x9E;     // blinking yellow on blue
 constexpr std::uint8_t ATTR_UNAVAILABLE = 0x18;  // dark grey on blue
 
 constexpr int BAR_WIDTH = 77;
-constexpr int INPUT_LINE_LIMIT = 40;  // terminator included
 
 enum menu_state : std::int16_t { MENU_NORMAL = 0, MENU_SELECTED = 1, MENU_UNAVAILABLE = 2 };
 
@@ -32,10 +33,3 @@ void footer_text(const char* text);
 void print_at(std::int16_t x, std::int16_t y, const char* text);
 void menu_attr(std::int16_t state);
 
-// The kit's own state.
-struct screen_kit_state {
-  std::int16_t bar_cells = 0;
-  char input_line[INPUT_LINE_LIMIT] = {};
-};
-extern screen_kit_state screen_kit;
-void reset_screen_kit();

@@ -9,7 +9,7 @@ void status_box(const char* title) {
   platform::move_cursor(MESSAGE_COLUMN, MESSAGE_ROW);
   platform::set_attribute(ATTR_BLANK);
   for (int i = 0; i < BAR_WIDTH; ++i) platform::write_char(' ');
-  screen_kit.bar_cells = 0;
+  the_program().screen_kit.bar_cells = 0;
 }
 
 void status_text(const char* message) {
@@ -21,9 +21,9 @@ void status_text(const char* message) {
 
 void progress_bar(std::int32_t done, std::int32_t total) {
   const std::int32_t last = done * BAR_WIDTH / total;
-  platform::move_cursor(MESSAGE_COLUMN + screen_kit.bar_cells, MESSAGE_ROW);
+  platform::move_cursor(MESSAGE_COLUMN + the_program().screen_kit.bar_cells, MESSAGE_ROW);
   platform::set_attribute(ATTR_BAR);
-  for (std::int32_t i = screen_kit.bar_cells; i < last; ++i) platform::write_char(' ');
+  for (std::int32_t i = the_program().screen_kit.bar_cells; i < last; ++i) platform::write_char(' ');
   // Painted cells stay painted; only the count follows the caller.
-  screen_kit.bar_cells = static_cast<std::int16_t>(last);
+  the_program().screen_kit.bar_cells = static_cast<std::int16_t>(last);
 }

@@ -17,13 +17,13 @@ void fill_demo_image() {
       "Octets 0100-1FFF : motif d'adresse ; 2000-3FFF : blocs 55/AA ;\r\n"
       "4000-5FFF : texte ; 6000-7FFF : vierge.\r\n";
   static_assert(sizeof banner <= 0x100);
-  std::memcpy(prog_buffer, banner, sizeof banner);
-  for (int a = 0x100; a < 0x2000; ++a) prog_buffer[a] = static_cast<std::uint8_t>(a ^ (a >> 8));
-  for (int a = 0x2000; a < 0x4000; ++a) prog_buffer[a] = (a >> 8) & 1 ? 0xAA : 0x55;
+  std::memcpy(the_program().prog_buffer, banner, sizeof banner);
+  for (int a = 0x100; a < 0x2000; ++a) the_program().prog_buffer[a] = static_cast<std::uint8_t>(a ^ (a >> 8));
+  for (int a = 0x2000; a < 0x4000; ++a) the_program().prog_buffer[a] = (a >> 8) & 1 ? 0xAA : 0x55;
   const char text[] = "ORMEK SYS QX3 DEMO ";
-  for (int a = 0x4000; a < 0x6000; ++a) prog_buffer[a] = static_cast<std::uint8_t>(text[a % (sizeof text - 1)]);
+  for (int a = 0x4000; a < 0x6000; ++a) the_program().prog_buffer[a] = static_cast<std::uint8_t>(text[a % (sizeof text - 1)]);
   const char end[] = "FIN DE L'IMAGE";
-  std::memcpy(prog_buffer + PROG_BUFFER_SIZE - sizeof end, end, sizeof end);
+  std::memcpy(the_program().prog_buffer + PROG_BUFFER_SIZE - sizeof end, end, sizeof end);
 }
 
 // A pattern of its own in each block, so that a mix-up of blocks shows, and
@@ -42,12 +42,12 @@ void fill_demo_map() {
   for (int b = 0; b < 4; ++b) {
     for (int r = 0; r < MACROCELL_FIRST_ROW; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c)
-        if (demo_fuse_cleared(b, r, c)) fuse_map[r][c] &= static_cast<std::uint8_t>(~(1u << b));
+        if (demo_fuse_cleared(b, r, c)) the_program().fuse_map[r][c] &= static_cast<std::uint8_t>(~(1u << b));
     for (int k = 0; k < 16; ++k)
       for (int m = 0; m < 9; ++m)
         if ((m + k + b) % 4 == 0)
           for (int c = 4 + 4 * k; c < 8 + 4 * k; ++c)
-            fuse_map[MACROCELL_FIRST_ROW + m][c] &= static_cast<std::uint8_t>(~(1u << b));
+            the_program().fuse_map[MACROCELL_FIRST_ROW + m][c] &= static_cast<std::uint8_t>(~(1u << b));
   }
 }
 

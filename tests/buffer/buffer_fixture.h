@@ -24,10 +24,9 @@
 class buffer_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_program();
     platform::reset_machine();
     platform::map_drive('C', dir.string());
-    reset_screen_kit();
-    reset_prog_buffer();
   }
   void TearDown() override { platform::reset_machine(); }
 

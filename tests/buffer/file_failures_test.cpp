@@ -24,18 +24,18 @@ std::string pattern_bytes(std::size_t size, int seed) {
 // A buffer of each kind with contents of its own.
 void fill_buffer(std::int16_t kind) {
   std::string image = pattern_bytes(PROG_BUFFER_SIZE, 4);
-  std::memcpy(prog_buffer, image.data(), image.size());
+  std::memcpy(the_program().prog_buffer, image.data(), image.size());
   for (int r = 0; r < FUSE_ROWS; ++r)
-    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 3 + c) & 0x0F);
-  buffer_checksum = 0x2468;
-  buffer_kind = kind;
+    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) the_program().fuse_map[r][c] = static_cast<std::uint8_t>((r * 3 + c) & 0x0F);
+  the_program().buffer_checksum = 0x2468;
+  the_program().buffer_kind = kind;
 }
 
 struct buffer_copy {
-  std::string image{reinterpret_cast<const char*>(prog_buffer), sizeof prog_buffer};
-  std::string map{reinterpret_cast<const char*>(fuse_map), sizeof fuse_map};
-  std::uint16_t checksum = buffer_checksum;
-  std::int16_t kind = buffer_kind;
+  std::string image{reinterpret_cast<const char*>(the_program().prog_buffer), sizeof the_program().prog_buffer};
+  std::string map{reinterpret_cast<const char*>(the_program().fuse_map), sizeof the_program().fuse_map};
+  std::uint16_t checksum = the_program().buffer_checksum;
+  std::int16_t kind = the_program().buffer_kind;
   bool operator==(const buffer_copy&) const = default;
 };
 
@@ -117,7 +117,7 @@ TEST_F(buffer_test, saves_keep_the_old_file_bits_and_write_through_links_inside_
     save_buffer();
     EXPECT_TRUE(status_shows("BUFFER EPROM SAUVEGARDE")) << name;
   }
-  const std::string image(reinterpret_cast<const char*>(prog_buffer), PROG_BUFFER_SIZE);
+  const std::string image(reinterpret_cast<const char*>(the_program().prog_buffer), PROG_BUFFER_SIZE);
   EXPECT_TRUE(read_file("MODE.BIN") == image);
   EXPECT_EQ(std::filesystem::status(host("MODE.BIN")).permissions() & std::filesystem::perms::all,
             static_cast<std::filesystem::perms>(0604));
@@ -190,11 +190,11 @@ TEST_F(buffer_test, names_typed_at_the_prompt_follow_dos_rules_from_the_current_
   for (const char* name : {"SUB\\IN.BIN", "sub\\in.bin", "donn\xE9" "es.bin", "DONN\xC9" "ES.BIN", "\\TOP.BIN",
                            "..\\..\\TOP.BIN"}) {
     platform::reset_console();
-    buffer_kind = BUFFER_EMPTY;
+    the_program().buffer_kind = BUFFER_EMPTY;
     platform::script_keys(std::string(name) + "\r");
     load_eprom_file();
     EXPECT_TRUE(status_shows("FICHIER EPROM CHARGE")) << name;
-    EXPECT_EQ(std::memcmp(prog_buffer, image.data(), image.size()), 0) << name;
+    EXPECT_EQ(std::memcmp(the_program().prog_buffer, image.data(), image.size()), 0) << name;
   }
   platform::script_keys("SUB\\OUT.BIN\r");
   save_buffer();

@@ -34,17 +34,17 @@ TEST_F(buffer_test, image_loads_use_at_most_32768_bytes) {
     std::string bytes = pattern_bytes(row.size, 3);
     write_file(row.file, bytes);
     if (row.read_only) chmod(host(row.file).c_str(), 0444);
-    std::memset(prog_buffer, 0x00, sizeof prog_buffer);
+    std::memset(the_program().prog_buffer, 0x00, sizeof the_program().prog_buffer);
     platform::script_keys(std::string("C:\\") + row.file + "\r");
     load_eprom_file();
 
     std::size_t loaded = std::min<std::size_t>(row.size, PROG_BUFFER_SIZE);
     for (std::size_t i = 0; i < PROG_BUFFER_SIZE; ++i) {
       std::uint8_t want = i < loaded ? static_cast<std::uint8_t>(bytes[i]) : 0xFF;
-      ASSERT_EQ(prog_buffer[i], want) << "address " << i;
+      ASSERT_EQ(the_program().prog_buffer[i], want) << "address " << i;
     }
-    EXPECT_EQ(buffer_checksum, sum_of(bytes, loaded));
-    EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+    EXPECT_EQ(the_program().buffer_checksum, sum_of(bytes, loaded));
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
     EXPECT_TRUE(status_shows("FICHIER EPROM CHARGE"));
   }
 }
@@ -54,19 +54,19 @@ TEST_F(buffer_test, image_load_refusals_change_nothing) {
   const char* names[] = {"", "C:\\MISSING.BIN", "C:\\SUB", "Q:\\NODRIVE.BIN"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    std::memset(prog_buffer, 0x5A, sizeof prog_buffer);
-    buffer_checksum = 0x1234;
-    buffer_kind = BUFFER_MACH;
+    std::memset(the_program().prog_buffer, 0x5A, sizeof the_program().prog_buffer);
+    the_program().buffer_checksum = 0x1234;
+    the_program().buffer_kind = BUFFER_MACH;
     int bells = platform::bell_count();
     platform::script_keys(std::string(name) + "\r" + "x");
     load_eprom_file();
     EXPECT_TRUE(status_shows("Fichier introuvable"));
     EXPECT_GT(platform::bell_count(), bells);
     EXPECT_EQ(platform::keys_waiting(), 0) << "the error box waits for a key";
-    EXPECT_EQ(prog_buffer[0], 0x5A);
-    EXPECT_EQ(prog_buffer[PROG_BUFFER_SIZE - 1], 0x5A);
-    EXPECT_EQ(buffer_checksum, 0x1234);
-    EXPECT_EQ(buffer_kind, BUFFER_MACH);
+    EXPECT_EQ(the_program().prog_buffer[0], 0x5A);
+    EXPECT_EQ(the_program().prog_buffer[PROG_BUFFER_SIZE - 1], 0x5A);
+    EXPECT_EQ(the_program().buffer_checksum, 0x1234);
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   }
 }
 
@@ -74,9 +74,9 @@ TEST_F(buffer_test, save_over_a_longer_file_keeps_its_tail) {
   std::string old = pattern_bytes(65536, 9);
   write_file("BIG.BIN", old);
   std::string image = pattern_bytes(PROG_BUFFER_SIZE, 1);
-  std::memcpy(prog_buffer, image.data(), image.size());
-  buffer_kind = BUFFER_EPROM;
-  buffer_checksum = 0x4321;
+  std::memcpy(the_program().prog_buffer, image.data(), image.size());
+  the_program().buffer_kind = BUFFER_EPROM;
+  the_program().buffer_checksum = 0x4321;
   platform::script_keys("C:\\BIG.BIN\r");
   save_buffer();
 
@@ -85,8 +85,8 @@ TEST_F(buffer_test, save_over_a_longer_file_keeps_its_tail) {
   EXPECT_TRUE(saved.substr(0, PROG_BUFFER_SIZE) == image) << "first 32768 bytes are the image";
   EXPECT_TRUE(saved.substr(PROG_BUFFER_SIZE) == old.substr(PROG_BUFFER_SIZE)) << "tail kept";
   EXPECT_TRUE(status_shows("BUFFER EPROM SAUVEGARDE"));
-  EXPECT_EQ(buffer_checksum, 0x4321);
-  EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+  EXPECT_EQ(the_program().buffer_checksum, 0x4321);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
 }
 
 TEST_F(buffer_test, small_image_saves_as_32768_bytes_and_loads_back) {
@@ -103,8 +103,8 @@ TEST_F(buffer_test, small_image_saves_as_32768_bytes_and_loads_back) {
 
   platform::script_keys("C:\\COPY.BIN\r");
   load_eprom_file();
-  EXPECT_EQ(buffer_checksum, sum_of(saved, PROG_BUFFER_SIZE)) << "the checksum now covers all 32768 bytes";
-  EXPECT_EQ(std::memcmp(prog_buffer, saved.data(), PROG_BUFFER_SIZE), 0);
+  EXPECT_EQ(the_program().buffer_checksum, sum_of(saved, PROG_BUFFER_SIZE)) << "the checksum now covers all 32768 bytes";
+  EXPECT_EQ(std::memcmp(the_program().prog_buffer, saved.data(), PROG_BUFFER_SIZE), 0);
 }
 
 TEST_F(buffer_test, save_reports_success_only_for_a_written_file) {
@@ -124,7 +124,7 @@ TEST_F(buffer_test, save_reports_success_only_for_a_written_file) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     platform::reset_console();
-    buffer_kind = row.kind;
+    the_program().buffer_kind = row.kind;
     platform::script_keys(row.kind == BUFFER_EMPTY ? std::string("x") : std::string(row.name) + "\r" + "x");
     save_buffer();
     bool failure = std::strstr(row.text, "SAUVEGARDE") == nullptr;
@@ -141,7 +141,7 @@ TEST_F(buffer_test, save_reports_success_only_for_a_written_file) {
 TEST_F(buffer_test, save_with_empty_name_writes_nothing) {
   const std::int16_t kinds[] = {BUFFER_EPROM, BUFFER_MACH};
   for (std::int16_t kind : kinds) {
-    buffer_kind = kind;
+    the_program().buffer_kind = kind;
     platform::script_keys("\r");
     save_buffer();
     EXPECT_FALSE(status_shows("SAUVEGARDE")) << "kind " << kind;

@@ -28,9 +28,9 @@ TEST_F(buffer_test, conversion_exact_image) {
   write_file("TWO.JED", "L00000 0*\r\nL07640 0*\r\n");
   platform::script_keys("C:\\TWO.JED\r");
   load_jedec_file();
-  ASSERT_EQ(buffer_kind, BUFFER_MACH);
+  ASSERT_EQ(the_program().buffer_kind, BUFFER_MACH);
   std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
-  std::memcpy(map_before, fuse_map, sizeof map_before);
+  std::memcpy(map_before, the_program().fuse_map, sizeof map_before);
 
   const struct {
     const char* key;
@@ -38,17 +38,17 @@ TEST_F(buffer_test, conversion_exact_image) {
   } answers[] = {{"N", '0'}, {"o", '2'}, {"O", '2'}, {"\r", '0'}};
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.key);
-    buffer_kind = BUFFER_MACH;
+    the_program().buffer_kind = BUFFER_MACH;
     platform::script_keys(answer.key);
     convert_jedec_to_eprom();
     std::vector<std::uint8_t> want = expected_image(answer.flag);
-    for (int i = 0; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(prog_buffer[i], want[i]) << "address " << i;
+    for (int i = 0; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(the_program().prog_buffer[i], want[i]) << "address " << i;
     std::uint16_t sum = 0;
     for (std::uint8_t b : want) sum = static_cast<std::uint16_t>(sum + b);
-    EXPECT_EQ(buffer_checksum, sum);
-    EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+    EXPECT_EQ(the_program().buffer_checksum, sum);
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
     EXPECT_TRUE(status_shows("FICHIER JEDEC CONVERTI EN EPROM"));
-    EXPECT_EQ(std::memcmp(map_before, fuse_map, sizeof map_before), 0) << "the map is left alone";
+    EXPECT_EQ(std::memcmp(map_before, the_program().fuse_map, sizeof map_before), 0) << "the map is left alone";
     EXPECT_EQ(platform::keys_waiting(), 0);
   }
 }
@@ -58,16 +58,16 @@ TEST_F(buffer_test, conversion_refused_unless_the_buffer_is_a_fuse_map) {
   for (std::int16_t kind : kinds) {
     SCOPED_TRACE(kind);
     platform::reset_console();
-    std::memset(prog_buffer, 0x77, sizeof prog_buffer);
-    buffer_checksum = 0x1111;
-    buffer_kind = kind;
+    std::memset(the_program().prog_buffer, 0x77, sizeof the_program().prog_buffer);
+    the_program().buffer_checksum = 0x1111;
+    the_program().buffer_kind = kind;
     platform::script_keys("o");
     convert_jedec_to_eprom();
     EXPECT_TRUE(status_shows("LE BUFFER N EST PAD DE TYPE JEDEC"));
     EXPECT_EQ(platform::keys_waiting(), 0) << "the error box took the key";
-    EXPECT_EQ(prog_buffer[0], 0x77);
-    EXPECT_EQ(prog_buffer[8835], 0x77);
-    EXPECT_EQ(buffer_checksum, 0x1111);
-    EXPECT_EQ(buffer_kind, kind);
+    EXPECT_EQ(the_program().prog_buffer[0], 0x77);
+    EXPECT_EQ(the_program().prog_buffer[8835], 0x77);
+    EXPECT_EQ(the_program().buffer_checksum, 0x1111);
+    EXPECT_EQ(the_program().buffer_kind, kind);
   }
 }

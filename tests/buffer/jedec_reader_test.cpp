@@ -26,7 +26,7 @@ std::vector<fuse_byte> column_span(int column, int first_row, int last_row, std:
 constexpr std::uint8_t OUTSIDE_SENTINEL = 0xA5;
 
 void fill_map(std::uint8_t value) {
-  for (auto& row : fuse_map)
+  for (auto& row : the_program().fuse_map)
     for (int c = 0; c < FUSE_ROW_STRIDE; ++c) row[c] = c < FUSE_COLUMNS ? value : OUTSIDE_SENTINEL;
 }
 
@@ -38,7 +38,7 @@ void expect_map(const std::vector<fuse_byte>& changed, const std::string& label)
   for (const auto& b : changed) want[b.row][b.column] = b.value;
   for (int r = 0; r < FUSE_ROWS; ++r)
     for (int c = 0; c < FUSE_ROW_STRIDE; ++c)
-      ASSERT_EQ(fuse_map[r][c], want[r][c]) << label << ": row " << r << " column " << c;
+      ASSERT_EQ(the_program().fuse_map[r][c], want[r][c]) << label << ": row " << r << " column " << c;
 }
 
 }  // namespace
@@ -134,31 +134,31 @@ TEST_F(buffer_test, jedec_error_wait_takes_an_extended_key_whole) {
 }
 
 TEST_F(buffer_test, jedec_load_operation) {
-  std::memset(prog_buffer, 0x33, sizeof prog_buffer);
-  buffer_checksum = 0xBEEF;
-  buffer_kind = BUFFER_EPROM;
+  std::memset(the_program().prog_buffer, 0x33, sizeof the_program().prog_buffer);
+  the_program().buffer_checksum = 0xBEEF;
+  the_program().buffer_kind = BUFFER_EPROM;
   fill_map(0x00);
   write_file("HEAD.JED", "\x02 header text\r\nQP84*\r\nF0*\r\nC1234*\r\n\x03" "0000");
   platform::script_keys("C:\\HEAD.JED\r");
   load_jedec_file();
   expect_map({}, "no fuse line");
-  EXPECT_EQ(buffer_kind, BUFFER_MACH);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   EXPECT_TRUE(status_shows("FICHIER JEDEC CHARGE"));
-  EXPECT_EQ(buffer_checksum, 0xBEEF);
-  EXPECT_EQ(prog_buffer[100], 0x33);
+  EXPECT_EQ(the_program().buffer_checksum, 0xBEEF);
+  EXPECT_EQ(the_program().prog_buffer[100], 0x33);
 
   std::filesystem::create_directory(dir / "SUB");
   const char* refused[] = {"", "C:\\NONE.JED", "C:\\SUB"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     fill_map(0x00);
-    buffer_kind = BUFFER_EPROM;
+    the_program().buffer_kind = BUFFER_EPROM;
     platform::script_keys(std::string(name) + "\rx");
     load_jedec_file();
     EXPECT_TRUE(status_shows("Fichier introuvable"));
     EXPECT_EQ(platform::keys_waiting(), 0);
-    EXPECT_EQ(fuse_map[0][0], 0x00);
-    EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+    EXPECT_EQ(the_program().fuse_map[0][0], 0x00);
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
   }
 }
 
@@ -174,9 +174,9 @@ TEST_F(buffer_test, jedec_fuzz_corpus_stays_inside_the_map) {
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_ROW_STRIDE; ++c) {
         if (c < FUSE_COLUMNS)
-          ASSERT_EQ(fuse_map[r][c] & 0xF0, 0) << "row " << r << " column " << c;
+          ASSERT_EQ(the_program().fuse_map[r][c] & 0xF0, 0) << "row " << r << " column " << c;
         else
-          ASSERT_EQ(fuse_map[r][c], OUTSIDE_SENTINEL) << "row " << r << " column " << c;
+          ASSERT_EQ(the_program().fuse_map[r][c], OUTSIDE_SENTINEL) << "row " << r << " column " << c;
       }
     ++files;
   }

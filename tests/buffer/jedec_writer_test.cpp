@@ -19,7 +19,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 }  // namespace
 
 TEST_F(buffer_test, jedec_writer_all_ones_exact_bytes) {
-  for (auto& row : fuse_map)
+  for (auto& row : the_program().fuse_map)
     for (auto& b : row) b = 0x0F;
   ASSERT_TRUE(write_jedec_file("C:\\ALL1.JED", {}));
   std::string text = read_file("ALL1.JED");
@@ -53,9 +53,9 @@ TEST_F(buffer_test, jedec_writer_all_ones_exact_bytes) {
 }
 
 TEST_F(buffer_test, jedec_writer_macrocell_fuse_position) {
-  for (auto& row : fuse_map)
+  for (auto& row : the_program().fuse_map)
     for (auto& b : row) b = 0x0F;
-  fuse_map[60][64] &= 0xFB;  // macrocell fuse 3887 of block C: JEDEC fuse 11663
+  the_program().fuse_map[60][64] &= 0xFB;  // macrocell fuse 3887 of block C: JEDEC fuse 11663
   ASSERT_TRUE(write_jedec_file("C:\\ONE.JED", {}));
   std::vector<std::string> lines = crlf_lines(read_file("ONE.JED"));
   ASSERT_EQ(lines.size(), 312u);
@@ -74,7 +74,7 @@ TEST_F(buffer_test, jedec_write_then_read_restores_the_fuses) {
   std::mt19937 random(1234);
   std::uint8_t before[FUSE_ROWS][FUSE_ROW_STRIDE];
   for (int r = 0; r < FUSE_ROWS; ++r)
-    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) before[r][c] = fuse_map[r][c] = static_cast<std::uint8_t>(random());
+    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) before[r][c] = the_program().fuse_map[r][c] = static_cast<std::uint8_t>(random());
   ASSERT_TRUE(write_jedec_file("C:\\TRIP.JED", {}));
   ASSERT_TRUE(read_jedec_file("C:\\TRIP.JED", no_fuse_outside()));
 
@@ -89,15 +89,15 @@ TEST_F(buffer_test, jedec_write_then_read_restores_the_fuses) {
         want = before[r][c - c % 4] & 0x0F;  // the first of the four copies
       else
         want = 0x0F;
-      ASSERT_EQ(fuse_map[r][c], want) << "row " << r << " column " << c;
+      ASSERT_EQ(the_program().fuse_map[r][c], want) << "row " << r << " column " << c;
     }
 
   // A map that came from a JEDEC load survives a second round unchanged.
   std::uint8_t loaded[FUSE_ROWS][FUSE_ROW_STRIDE];
-  std::memcpy(loaded, fuse_map, sizeof loaded);
+  std::memcpy(loaded, the_program().fuse_map, sizeof loaded);
   ASSERT_TRUE(write_jedec_file("C:\\TRIP2.JED", {}));
   ASSERT_TRUE(read_jedec_file("C:\\TRIP2.JED", no_fuse_outside()));
-  EXPECT_EQ(std::memcmp(loaded, fuse_map, sizeof loaded), 0);
+  EXPECT_EQ(std::memcmp(loaded, the_program().fuse_map, sizeof loaded), 0);
   EXPECT_EQ(read_file("TRIP.JED"), read_file("TRIP2.JED"));
 }
 

@@ -3,16 +3,16 @@
 #include <cstring>
 
 TEST_F(buffer_test, start_state_is_all_zero_and_empty) {
-  std::memset(prog_buffer, 0x55, sizeof prog_buffer);
-  std::memset(fuse_map, 0x55, sizeof fuse_map);
-  buffer_checksum = 0x1234;
-  buffer_kind = BUFFER_MACH;
-  reset_prog_buffer();
-  for (int i = 0; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(prog_buffer[i], 0) << "image byte " << i;
+  std::memset(the_program().prog_buffer, 0x55, sizeof the_program().prog_buffer);
+  std::memset(the_program().fuse_map, 0x55, sizeof the_program().fuse_map);
+  the_program().buffer_checksum = 0x1234;
+  the_program().buffer_kind = BUFFER_MACH;
+  reset_program();
+  for (int i = 0; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(the_program().prog_buffer[i], 0) << "image byte " << i;
   for (int r = 0; r < FUSE_ROWS; ++r)
-    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) ASSERT_EQ(fuse_map[r][c], 0) << "fuse row " << r << " column " << c;
-  EXPECT_EQ(buffer_checksum, 0);
-  EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+    for (int c = 0; c < FUSE_ROW_STRIDE; ++c) ASSERT_EQ(the_program().fuse_map[r][c], 0) << "fuse row " << r << " column " << c;
+  EXPECT_EQ(the_program().buffer_checksum, 0);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
 }
 
 TEST_F(buffer_test, blank_image_checksums) {
@@ -23,7 +23,7 @@ TEST_F(buffer_test, blank_image_checksums) {
   clear_prog_buffer();
   for (const auto& row : rows) {
     sum_prog_buffer(row.bytes);
-    EXPECT_EQ(buffer_checksum, row.sum) << row.bytes << " bytes";
+    EXPECT_EQ(the_program().buffer_checksum, row.sum) << row.bytes << " bytes";
   }
 }
 
@@ -39,8 +39,8 @@ TEST_F(buffer_test, buffer_line_texts) {
       {BUFFER_EMPTY, 0xE000, "VIDE                          "},
   };
   for (const auto& row : rows) {
-    buffer_kind = row.kind;
-    buffer_checksum = row.checksum;
+    the_program().buffer_kind = row.kind;
+    the_program().buffer_checksum = row.checksum;
     EXPECT_STREQ(buffer_line_text(), row.text) << "kind " << row.kind;
   }
 }

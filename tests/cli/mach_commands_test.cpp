@@ -23,7 +23,7 @@ class mach_commands : public qx3_fixture {
   std::string jedec_file(const std::string& name, int seed) {
     erase_fuse_map();
     for (int r = 0; r < FUSE_ROWS; ++r)
-      for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
+      for (int c = 0; c < FUSE_COLUMNS; ++c) the_program().fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
     EXPECT_TRUE(write_file_with(at(dir, name), [](int handle) { return write_jedec_handle(handle, {}); }));
     EXPECT_TRUE(read_file_with(at(dir, name), [](int handle) {
       return read_jedec_handle(handle, {[](void*, int) { ADD_FAILURE() << "a fuse outside the map"; }});
@@ -34,7 +34,7 @@ class mach_commands : public qx3_fixture {
   static sim::fuse_rows map_rows() {
     sim::fuse_rows rows{};
     for (int r = 0; r < FUSE_ROWS; ++r)
-      for (int c = 0; c < FUSE_COLUMNS; ++c) rows[r][c] = fuse_map[r][c];
+      for (int c = 0; c < FUSE_COLUMNS; ++c) rows[r][c] = the_program().fuse_map[r][c];
     return rows;
   }
 };
@@ -137,15 +137,15 @@ TEST_F(mach_commands, jedec_input_is_checked_beyond_the_reader) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     write_file(at(dir, "in.jed"), r.file);
-    buffer_kind = BUFFER_EMPTY;
+    the_program().buffer_kind = BUFFER_EMPTY;
     const auto refusal = load_jedec_input(at(dir, "in.jed"));
     if (!r.refusal) {
       EXPECT_EQ(refusal, std::nullopt) << *refusal;
-      EXPECT_EQ(buffer_kind, BUFFER_MACH);
+      EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
     } else {
       ASSERT_TRUE(refusal);
       EXPECT_TRUE(has(*refusal, r.refusal)) << *refusal;
-      EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+      EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
     }
   }
   // A refused file stops qx3 before it looks for the module.

@@ -38,7 +38,7 @@ class qx3_fixture : public ::testing::Test {
     prepare = nullptr;
     module = nullptr;
   }
-  void TearDown() override { test_support::reset_link_and_pc(); }
+  void TearDown() override { test_support::fresh_program(); }
 
   // qx3 with these arguments; --port none leaves COM1 unwired.
   run_result run(const std::vector<std::string>& args) {

@@ -57,7 +57,7 @@ class console_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_all();
-    set_op_sink(&screen);
+    the_program().sink = &screen;
     platform::use_virtual_clock();
     module = &wire_console_module(1);
     old_dir = std::filesystem::current_path();
@@ -84,7 +84,7 @@ class console_fixture : public ::testing::Test {
   void reset_all() {
     test_support::fresh_program();
     loop = main_loop_state{};
-    shown_kind = BUFFER_EMPTY;
+    the_program().shown_kind = BUFFER_EMPTY;
   }
 };
 

@@ -28,10 +28,10 @@ class function_menu_test : public console_fixture {
   // The main screen for a kind, with the given entry selected.
   void draw_for(std::int16_t kind, std::int16_t cursor) {
     platform::reset_console();
-    buffer_kind = kind;
+    the_program().buffer_kind = kind;
     loop.menu_cursor = cursor;
     draw_main_screen(loop);
-    shown_kind = buffer_kind;
+    the_program().shown_kind = the_program().buffer_kind;
   }
   // The key, then what the entry it runs will read.
   void press(int key, const std::string& following = "") {
@@ -99,7 +99,7 @@ TEST_F(function_menu_test, hot_keys_select_by_kind_in_either_case) {
           EXPECT_EQ(entry_attr(9), 0x1F) << name;
         }
         EXPECT_TRUE(loop.keep_running) << name << ": a letter never runs its entry";
-        EXPECT_EQ(buffer_kind, kind) << name;
+        EXPECT_EQ(the_program().buffer_kind, kind) << name;
       }
     }
   }
@@ -137,7 +137,7 @@ TEST_F(function_menu_test, refresh_redraws_the_entries_whose_availability_change
     draw_for(r.before, r.before == BUFFER_EPROM ? 16 : 3);
     footer_text("");
     const std::uint64_t generation = platform::screen_generation();
-    buffer_kind = r.now;
+    the_program().buffer_kind = r.now;
     refresh_availability();
     const std::string name = std::string(kind_name(r.before)) + " -> " + kind_name(r.now);
     for (int n : {5, 6, 8, 11, 16, 17, 18, 21}) {
@@ -158,7 +158,7 @@ TEST_F(function_menu_test, loading_an_image_brightens_its_entries_and_keeps_the_
   draw_for(BUFFER_EMPTY, 1);
   press('L');
   press('\r', "DEMO.BIN\r");
-  EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
   for (int n : {16, 17, 18, 21}) EXPECT_EQ(entry_attr(n), 0x1F) << "entry " << n;
   for (int n : {5, 6, 8, 11}) EXPECT_EQ(entry_attr(n), 0x18) << "entry " << n;
   EXPECT_EQ(loop.menu_cursor, 12);
@@ -174,7 +174,7 @@ TEST_F(function_menu_test, conversion_greys_mach_entries_and_selects_auto_eprom)
   press('t');
   EXPECT_EQ(loop.menu_cursor, 11);
   press('\r', "N");
-  EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
   EXPECT_EQ(loop.menu_cursor, 18);
   EXPECT_EQ(entry_attr(18), 0x9E);
   for (int n : {5, 6, 8, 11}) EXPECT_EQ(entry_attr(n), 0x18) << "entry " << n;
@@ -219,7 +219,7 @@ TEST_F(function_menu_test, device_operation_is_bracketed_by_configuration_and_ac
   };
   for (const row& r : rows) {
     module->clear_sent();
-    module_version_code = r.version_code;
+    the_program().module_version_code = r.version_code;
     operation_module = module;
     run_device_operation(recording_operation);
     EXPECT_EQ(seen_by_operation, configuration + r.activation) << r.name;

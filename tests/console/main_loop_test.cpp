@@ -34,8 +34,8 @@ const std::string ERROR_TEXT = "Erreur de communication";
 
 TEST_F(main_loop_test, timeout_inside_an_entry_lands_at_the_recovery_point) {
   open_link();
-  buffer_kind = BUFFER_MACH;
-  module_version_code = 768;
+  the_program().buffer_kind = BUFFER_MACH;
+  the_program().module_version_code = 768;
   platform::script_keys("E");
   EXPECT_TRUE(run_turn(loop));
   EXPECT_EQ(loop.menu_cursor, 2);
@@ -69,7 +69,7 @@ TEST_F(main_loop_test, timeout_inside_an_entry_lands_at_the_recovery_point) {
   EXPECT_EQ(cells_text(22, 2, 79), std::string(78, '\xCD')) << "the empty status frame is back";
   EXPECT_EQ(cells_text(23, 2, 78), std::string(77, ' '));
   EXPECT_EQ(loop.menu_cursor, 14) << "the key then acts as usual";
-  EXPECT_EQ(buffer_kind, BUFFER_MACH);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   EXPECT_TRUE(loop.keep_running);
   EXPECT_FALSE(loop.unwound);
 
@@ -136,7 +136,7 @@ TEST_F(main_loop_test, buffer_line_follows_each_turn) {
       [] { platform::script_keys("\rDEMO.BIN\r"); },
       [] {
         EXPECT_EQ(cells_text(4, 25, 53), "FICHIER EPROM CHECKSUM : 0064");
-        EXPECT_EQ(shown_kind, BUFFER_EPROM);
+        EXPECT_EQ(the_program().shown_kind, BUFFER_EPROM);
         platform::script_keys("Q");
       },
       [] { platform::script_keys("\r"); },

@@ -99,17 +99,17 @@ TEST_F(main_screen_test, full_drawing_for_each_buffer_kind) {
   for (const row& r : rows) {
     platform::reset_console();
     loop = main_loop_state{};
-    reset_module_state();
+    the_program().link_port.reset();
     open_link();
-    buffer_kind = r.kind;
-    buffer_checksum = r.checksum;
+    the_program().buffer_kind = r.kind;
+    the_program().buffer_checksum = r.checksum;
     loop.menu_cursor = r.cursor;
     answer_version(*module, r.low, r.high);
     const int queries = module->count('V');
     // show_help leaves 0x17 behind before every drawing.
     platform::set_attribute(0x17);
     draw_main_screen(loop);
-    shown_kind = buffer_kind;
+    the_program().shown_kind = the_program().buffer_kind;
     draw_buffer_line();
 
     screen_model want(0x17);

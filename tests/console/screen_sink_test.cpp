@@ -23,7 +23,7 @@ struct screen_state {
 
 screen_state screen_now() {
   screen_state s{{}, platform::screen_cursor_column(), platform::screen_cursor_row(),
-                 platform::current_attribute(), screen_kit.bar_cells, platform::bell_count()};
+                 platform::current_attribute(), the_program().screen_kit.bar_cells, platform::bell_count()};
   for (int y = 1; y <= platform::SCREEN_ROWS; ++y) {
     std::string row = platform::screen_row(y);
     for (int x = 1; x <= platform::SCREEN_COLUMNS; ++x) row += static_cast<char>(platform::screen_cell(x, y).attr);
@@ -86,7 +86,7 @@ TEST(screen_sink, the_bar_moves_by_blocks_and_rows_as_the_kit_draws_them) {
       });
       ASSERT_EQ(reported, drawn) << r.name << " step " << k;
     }
-    EXPECT_EQ(screen_kit.bar_cells, BAR_WIDTH) << r.name << ": full when the last step begins";
+    EXPECT_EQ(the_program().screen_kit.bar_cells, BAR_WIDTH) << r.name << ": full when the last step begins";
   }
 }
 

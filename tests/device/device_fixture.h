@@ -184,7 +184,7 @@ class device_fixture : public ::testing::Test {
     platform::wire_port(1, std::move(owned));
     test_support::open_link_port();
     shown.clear();
-    set_op_sink(&shown);
+    the_program().sink = &shown;
     platform::set_key_wait_hook([this] {
       // A run that shows error frames without end fails instead of hanging.
       if (errors.size() < 50) platform::script_keys(" ");
@@ -192,7 +192,7 @@ class device_fixture : public ::testing::Test {
   }
 
   void stop() {
-    test_support::reset_link_and_pc();
+    test_support::fresh_program();
     sim = nullptr;
     tap = nullptr;
   }
@@ -201,7 +201,7 @@ class device_fixture : public ::testing::Test {
 
   // Image bytes 0..n-1 as the source or destination chip holds them.
   static std::vector<std::uint8_t> image(int n) {
-    return std::vector<std::uint8_t>(prog_buffer, prog_buffer + n);
+    return std::vector<std::uint8_t>(the_program().prog_buffer, the_program().prog_buffer + n);
   }
 
   sim::module* sim = nullptr;

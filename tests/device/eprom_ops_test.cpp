@@ -43,9 +43,9 @@ TEST_F(eprom_ops, a_read_fills_the_image_for_the_chip_size_and_sums_only_what_wa
 
     EXPECT_EQ(log(), (strings{"I", "M0", r.command}));
     EXPECT_EQ(image(r.bytes), chip);
-    for (int i = r.bytes; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(prog_buffer[i], 0xFF) << i;
-    EXPECT_EQ(buffer_checksum, sum16(chip));
-    EXPECT_EQ(buffer_kind, BUFFER_EPROM);
+    for (int i = r.bytes; i < PROG_BUFFER_SIZE; ++i) ASSERT_EQ(the_program().prog_buffer[i], 0xFF) << i;
+    EXPECT_EQ(the_program().buffer_checksum, sum16(chip));
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_EPROM);
     EXPECT_EQ(shown.titles, (strings{r.title}));
     EXPECT_EQ(message_line(), r.success);
     EXPECT_TRUE(errors.empty());
@@ -62,15 +62,15 @@ TEST_F(eprom_ops, a_blank_2764_read_shows_its_checksum_on_the_buffer_line) {
 TEST_F(eprom_ops, a_read_whose_sum_disagrees_empties_the_buffer_but_keeps_the_bytes) {
   sim->source() = pattern(8192, 9);
   sim->fault_settings().bad_sum = true;
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
 
   EXPECT_EQ(read_source_eprom(), OP_CHECKSUM_ERROR);
 
   EXPECT_EQ(errors, (strings{"Erreur de communication"}));
-  EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
   EXPECT_EQ(std::string(buffer_line_text()), "VIDE" + std::string(26, ' '));
   EXPECT_EQ(image(8192), sim->source());
-  EXPECT_EQ(buffer_checksum, sum16(sim->source()));
+  EXPECT_EQ(the_program().buffer_checksum, sum16(sim->source()));
 }
 
 TEST_F(eprom_ops, programming_sends_uniform_blocks_as_one_value_then_verifies_in_full) {
@@ -78,15 +78,15 @@ TEST_F(eprom_ops, programming_sends_uniform_blocks_as_one_value_then_verifies_in
   // (whose sum is 0x00 in 8 bits), the rest blank.
   clear_prog_buffer();
   const std::vector<std::uint8_t> varied = pattern(EPROM_BLOCK, 1);
-  std::copy(varied.begin(), varied.end(), prog_buffer + 256);
-  std::fill(prog_buffer + 512, prog_buffer + 768, 0x55);
-  std::fill(prog_buffer + 768, prog_buffer + 1024, 0x01);
-  prog_buffer[1100] = 0x00;  // block 4: one byte apart
-  buffer_kind = BUFFER_EMPTY;  // the image is used whatever the kind says
+  std::copy(varied.begin(), varied.end(), the_program().prog_buffer + 256);
+  std::fill(the_program().prog_buffer + 512, the_program().prog_buffer + 768, 0x55);
+  std::fill(the_program().prog_buffer + 768, the_program().prog_buffer + 1024, 0x01);
+  the_program().prog_buffer[1100] = 0x00;  // block 4: one byte apart
+  the_program().buffer_kind = BUFFER_EMPTY;  // the image is used whatever the kind says
 
   EXPECT_EQ(program_eprom(), OP_DONE);
 
-  std::vector<std::uint8_t> block4(prog_buffer + 1024, prog_buffer + 1280);
+  std::vector<std::uint8_t> block4(the_program().prog_buffer + 1024, the_program().prog_buffer + 1280);
   EXPECT_EQ(log(), (strings{"M0", "I", "Yo 256 FF", "Yw 256 sum=" + hex2(sum16(varied)), "Yo 256 55", "Yo 256 01",
                             "Yw 256 sum=" + hex2(sum16(block4))} +
                     repeat("Yo 256 FF", 27) + strings{"I", "M0"} + repeat("Yr 256", 32)));
@@ -99,7 +99,7 @@ TEST_F(eprom_ops, programming_sends_uniform_blocks_as_one_value_then_verifies_in
 
 TEST_F(eprom_ops, a_written_block_whose_sum_disagrees_stops_the_programming) {
   const std::vector<std::uint8_t> varied = pattern(8192, 2);
-  std::copy(varied.begin(), varied.end(), prog_buffer);
+  std::copy(varied.begin(), varied.end(), the_program().prog_buffer);
   sim->fault_settings().bad_sum = true;
 
   EXPECT_EQ(program_eprom(), OP_CHECKSUM_ERROR);
@@ -154,12 +154,12 @@ TEST_F(eprom_ops, a_verification_that_stops_early_shows_one_frame_and_the_deacti
       SCOPED_TRACE(std::string(op.name) + ", " + at.name);
       start(std::string("type=2764,pace=line") + at.faults);
       const std::vector<std::uint8_t> data = pattern(8192, 6);
-      std::copy(data.begin(), data.end(), prog_buffer);
+      std::copy(data.begin(), data.end(), the_program().prog_buffer);
       sim->destination() = op.programs ? std::vector<std::uint8_t>(8192, 0xFF) : data;
       if (at.differs_at >= 0 && op.programs) {
         // A bit already cleared in the destination: programming cannot set
         // it again.
-        prog_buffer[at.differs_at] |= 0x01;
+        the_program().prog_buffer[at.differs_at] |= 0x01;
         sim->destination()[at.differs_at] = 0xFE;
       } else if (at.differs_at >= 0) {
         sim->destination()[at.differs_at] ^= 0x01;
@@ -238,7 +238,7 @@ TEST_F(eprom_ops, the_module_tests_answer_with_their_texts_and_results) {
 
 TEST_F(eprom_ops, the_copy_goes_block_by_block_without_data_through_the_pc) {
   sim->source() = pattern(8192, 4);
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
 
   EXPECT_EQ(copy_eprom(), OP_DONE);
 
@@ -246,12 +246,12 @@ TEST_F(eprom_ops, the_copy_goes_block_by_block_without_data_through_the_pc) {
   EXPECT_EQ(sim->destination(), sim->source());
   EXPECT_EQ(shown.titles, (strings{"PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION 2764"}));
   EXPECT_EQ(message_line(), "EPROM SOURCE RECOPIEE SUR DESTINATION");
-  EXPECT_EQ(buffer_kind, BUFFER_MACH);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
 }
 
 TEST_F(eprom_ops, the_auto_run_programs_only_a_blank_destination) {
   const std::vector<std::uint8_t> data = pattern(8192, 5);
-  std::copy(data.begin(), data.end(), prog_buffer);
+  std::copy(data.begin(), data.end(), the_program().prog_buffer);
 
   sim->destination()[0] = 0x7F;
   const std::vector<std::uint8_t> written = sim->destination();
@@ -261,7 +261,7 @@ TEST_F(eprom_ops, the_auto_run_programs_only_a_blank_destination) {
   EXPECT_EQ(sim->destination(), written);
 
   start("type=2764,pace=fast");
-  std::copy(data.begin(), data.end(), prog_buffer);
+  std::copy(data.begin(), data.end(), the_program().prog_buffer);
   EXPECT_EQ(auto_eprom(), OP_DONE);
   ASSERT_GE(log().size(), 4u);
   EXPECT_EQ((strings(log().begin(), log().begin() + 4)),
@@ -290,8 +290,8 @@ TEST_F(eprom_ops, an_unknown_type_reply_ends_every_operation_before_its_data) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     start("type=2764,pace=fast,type_reply=6");
-    prog_buffer[0] = 0x42;
-    buffer_kind = BUFFER_MACH;
+    the_program().prog_buffer[0] = 0x42;
+    the_program().buffer_kind = BUFFER_MACH;
 
     EXPECT_EQ(r.op(), OP_BAD_REPLY);
 
@@ -300,8 +300,8 @@ TEST_F(eprom_ops, an_unknown_type_reply_ends_every_operation_before_its_data) {
     // Nothing more goes out once the reply came.
     platform::pause_ms(2000);
     EXPECT_EQ(log(), r.log);
-    EXPECT_EQ(prog_buffer[0], 0x42);
-    EXPECT_EQ(buffer_kind, BUFFER_MACH);
+    EXPECT_EQ(the_program().prog_buffer[0], 0x42);
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   }
 }
 

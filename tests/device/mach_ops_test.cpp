@@ -24,15 +24,15 @@ std::uint8_t programmable_pattern(int row, int column) {
 
 void load_fuse_map(std::uint8_t (*fuse)(int, int)) {
   for (int r = 0; r < FUSE_ROWS; ++r) {
-    for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = fuse(r, c);
+    for (int c = 0; c < FUSE_COLUMNS; ++c) the_program().fuse_map[r][c] = fuse(r, c);
   }
-  buffer_kind = BUFFER_MACH;
+  the_program().buffer_kind = BUFFER_MACH;
 }
 
 std::string fuse_map_sum() {
   unsigned s = 0;
   for (int r = 0; r < FUSE_ROWS; ++r) {
-    for (int c = 0; c < FUSE_COLUMNS; ++c) s += fuse_map[r][c];
+    for (int c = 0; c < FUSE_COLUMNS; ++c) s += the_program().fuse_map[r][c];
   }
   return "Zw sum=" + hex2(s);
 }
@@ -40,7 +40,7 @@ std::string fuse_map_sum() {
 bool mach_holds_fuse_map(sim::module& m) {
   for (int r = 0; r < FUSE_ROWS; ++r) {
     for (int c = 0; c < FUSE_COLUMNS; ++c) {
-      if (m.mach_fuses()[r][c] != fuse_map[r][c]) return false;
+      if (m.mach_fuses()[r][c] != the_program().fuse_map[r][c]) return false;
     }
   }
   return true;
@@ -58,22 +58,22 @@ TEST_F(mach_ops, a_read_stores_each_row_from_column_71_down_and_verifies_against
   start("type=2764,pace=line");
   for (int r = 0; r < FUSE_ROWS; ++r) {
     for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_pattern(r, c);
-    std::memset(&fuse_map[r][FUSE_COLUMNS], 0xAA, FUSE_ROW_STRIDE - FUSE_COLUMNS);
+    std::memset(&the_program().fuse_map[r][FUSE_COLUMNS], 0xAA, FUSE_ROW_STRIDE - FUSE_COLUMNS);
   }
-  prog_buffer[5] = 0x12;
-  buffer_checksum = 0x3456;
+  the_program().prog_buffer[5] = 0x12;
+  the_program().buffer_checksum = 0x3456;
 
   EXPECT_EQ(read_mach(), OP_DONE);
 
   EXPECT_EQ(log(), (strings{"Zi", "Zr"}));
   for (int r = 0; r < FUSE_ROWS; ++r) {
-    for (int c = 0; c < FUSE_COLUMNS; ++c) ASSERT_EQ(fuse_map[r][c], fuse_pattern(r, c)) << r << "," << c;
-    for (int c = FUSE_COLUMNS; c < FUSE_ROW_STRIDE; ++c) ASSERT_EQ(fuse_map[r][c], 0xAA) << r << "," << c;
+    for (int c = 0; c < FUSE_COLUMNS; ++c) ASSERT_EQ(the_program().fuse_map[r][c], fuse_pattern(r, c)) << r << "," << c;
+    for (int c = FUSE_COLUMNS; c < FUSE_ROW_STRIDE; ++c) ASSERT_EQ(the_program().fuse_map[r][c], 0xAA) << r << "," << c;
   }
-  EXPECT_EQ(buffer_kind, BUFFER_MACH);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   EXPECT_EQ(std::string(buffer_line_text()), "FICHIER MACH" + std::string(18, ' '));
-  EXPECT_EQ(prog_buffer[5], 0x12);
-  EXPECT_EQ(buffer_checksum, 0x3456);
+  EXPECT_EQ(the_program().prog_buffer[5], 0x12);
+  EXPECT_EQ(the_program().buffer_checksum, 0x3456);
   EXPECT_EQ(shown.titles, (strings{"PROGRESSION LECTURE DU MACH"}));
   EXPECT_EQ(message_line(), "MACH LU");
   // One report before each row.
@@ -95,9 +95,9 @@ TEST_F(mach_ops, a_read_whose_sum_disagrees_empties_the_buffer_and_keeps_the_row
   EXPECT_EQ(read_mach(), OP_CHECKSUM_ERROR);
 
   EXPECT_EQ(errors, (strings{"Erreur de communication"}));
-  EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+  EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
   EXPECT_EQ(std::string(buffer_line_text()), "VIDE" + std::string(26, ' '));
-  EXPECT_EQ(fuse_map[60][0], fuse_pattern(60, 0));
+  EXPECT_EQ(the_program().fuse_map[60][0], fuse_pattern(60, 0));
 }
 
 TEST_F(mach_ops, verification_stops_at_the_first_difference_and_the_next_command_starts_clean) {
@@ -105,7 +105,7 @@ TEST_F(mach_ops, verification_stops_at_the_first_difference_and_the_next_command
     for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_pattern(r, c);
   }
   load_fuse_map(fuse_pattern);
-  fuse_map[3][5] ^= 0x01;
+  the_program().fuse_map[3][5] ^= 0x01;
 
   EXPECT_EQ(verify_mach(), OP_DEVICE_FAILED);
 
@@ -148,10 +148,10 @@ TEST_F(mach_ops, a_verification_mismatch_shows_one_error_frame_and_the_deactivat
       load_fuse_map(programmable_pattern);
       if (op.programs) {
         // A bit the MACH cannot take: programming only clears bits of 0x0F.
-        fuse_map[at.row][at.column] |= 0x10;
+        the_program().fuse_map[at.row][at.column] |= 0x10;
       } else {
         for (int r = 0; r < FUSE_ROWS; ++r) {
-          for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = fuse_map[r][c];
+          for (int c = 0; c < FUSE_COLUMNS; ++c) sim->mach_fuses()[r][c] = the_program().fuse_map[r][c];
         }
         sim->mach_fuses()[at.row][at.column] ^= 0x01;
       }
@@ -183,7 +183,7 @@ TEST_F(mach_ops, operations_that_need_a_fuse_map_refuse_any_other_buffer_and_sen
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     start("type=2764,pace=fast");
-    buffer_kind = r.kind;
+    the_program().buffer_kind = r.kind;
     EXPECT_EQ(r.op(), OP_WRONG_BUFFER);
     EXPECT_EQ(errors, (strings{"LE BUFFER N EST PAS DE TYPE JEDEC"}));
     EXPECT_TRUE(log().empty());
@@ -315,7 +315,7 @@ TEST_F(mach_ops, the_copy_from_the_source_eprom_waits_five_seconds_for_its_ackno
     start(r.options);
     load_fuse_map(programmable_pattern);
     if (r.layout) sim->source() = converted_image(32768);
-    buffer_kind = BUFFER_EMPTY;  // the buffer takes no part
+    the_program().buffer_kind = BUFFER_EMPTY;  // the buffer takes no part
 
     EXPECT_EQ(copy_mach_from_eprom(), r.result);
 
@@ -394,7 +394,7 @@ TEST_F(mach_ops, the_auto_run_takes_the_branch_the_blank_test_gives_and_stops_at
     SCOPED_TRACE(r.name);
     start("type=2764,pace=fast");
     load_fuse_map(r.programmable ? programmable_pattern : fuse_pattern);
-    buffer_kind = r.kind;
+    the_program().buffer_kind = r.kind;
     if (!r.blank) make_mach_not_blank(*sim);
 
     EXPECT_EQ(auto_mach(), r.result);

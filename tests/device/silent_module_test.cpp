@@ -31,11 +31,11 @@ class silent_module : public device_fixture {
   void prepare(const std::string& options, bool chips_hold_buffer) {
     start(options);
     clear_prog_buffer();
-    for (int i = 0; i < 4096; ++i) prog_buffer[i] = static_cast<std::uint8_t>(i * 3);
+    for (int i = 0; i < 4096; ++i) the_program().prog_buffer[i] = static_cast<std::uint8_t>(i * 3);
     for (int r = 0; r < FUSE_ROWS; ++r) {
-      for (int c = 0; c < FUSE_COLUMNS; ++c) fuse_map[r][c] = static_cast<std::uint8_t>((r ^ c) & 0x0F);
+      for (int c = 0; c < FUSE_COLUMNS; ++c) the_program().fuse_map[r][c] = static_cast<std::uint8_t>((r ^ c) & 0x0F);
     }
-    buffer_kind = BUFFER_MACH;
+    the_program().buffer_kind = BUFFER_MACH;
     if (!chips_hold_buffer) return;
     sim->destination() = image(8192);
     test_support::copy_fuse_map_to_mach(*sim);
@@ -140,9 +140,9 @@ TEST_F(silent_module, a_read_cut_short_leaves_an_empty_buffer_wherever_the_data_
       for (std::int16_t kind : kinds) {
         SCOPED_TRACE(std::string(op.name) + ", silent at the " + where + ", buffer kind " + std::to_string(kind));
         prepare("type=2764,pace=fast,silent_after=" + std::to_string(n), false);
-        buffer_kind = kind;
+        the_program().buffer_kind = kind;
         EXPECT_THROW(op.run(), link_timeout);
-        EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+        EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
         EXPECT_EQ(std::string(buffer_line_text()), "VIDE" + std::string(26, ' '));
       }
     }
@@ -159,9 +159,9 @@ TEST_F(silent_module, a_read_that_stops_before_its_data_leaves_the_buffer_as_it_
     SCOPED_TRACE(name);
     // Not even the echo of the first command comes.
     prepare("type=2764,pace=fast,silent_after=0", false);
-    buffer_kind = BUFFER_MACH;
+    the_program().buffer_kind = BUFFER_MACH;
     EXPECT_THROW(run(), link_timeout);
-    EXPECT_EQ(buffer_kind, BUFFER_MACH);
+    EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);
   }
 }
 

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::FILE* out = std::fopen(input_path.c_str(), "wb");
   if (!out || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) std::abort();
-  for (auto& row : fuse_map) std::memset(row + FUSE_COLUMNS, SENTINEL, FUSE_ROW_STRIDE - FUSE_COLUMNS);
+  for (auto& row : the_program().fuse_map) std::memset(row + FUSE_COLUMNS, SENTINEL, FUSE_ROW_STRIDE - FUSE_COLUMNS);
   reports.clear();
   int handle = platform::file_open_host(input_path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
   // Each fuse outside the map is reported with its line; kept here in place
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::file_close(handle);
 
   model_read(data, size, expected);
-  static_assert(sizeof expected.cells == sizeof fuse_map);
-  if (reports != expected.outside || std::memcmp(fuse_map, expected.cells, sizeof fuse_map) != 0) std::abort();
+  static_assert(sizeof expected.cells == sizeof the_program().fuse_map);
+  if (reports != expected.outside || std::memcmp(the_program().fuse_map, expected.cells, sizeof the_program().fuse_map) != 0) std::abort();
   return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 
 void reset_everything() {
   test_support::fresh_program();
-  shown_kind = BUFFER_EMPTY;
+  the_program().shown_kind = BUFFER_EMPTY;
 }
 
 }  // namespace

@@ -10,19 +10,21 @@ import re
 import sys
 
 BELOW = {
+    # The program's own state, held below every subsystem that uses it.
+    "program": set(),
     "platform": set(),
     "simulator": {"platform"},
     "boot": {"simulator", "platform"},
-    "screen": {"platform"},
+    "screen": {"program", "platform"},
     "serial": {"platform"},
-    "buffer": {"screen", "platform"},
+    "buffer": {"screen", "program", "platform"},
     # The link and the device operations show nothing themselves: they
     # report to a sink, which each program draws or prints its own way.
-    "link": {"serial", "platform"},
-    "device": {"link", "serial", "buffer", "platform"},
-    "console": {"boot", "device", "link", "serial", "buffer", "screen", "platform"},
-    "install": {"screen", "platform"},
-    "cli": {"boot", "device", "link", "serial", "buffer", "screen", "platform"},
+    "link": {"serial", "program", "platform"},
+    "device": {"link", "serial", "buffer", "program", "platform"},
+    "console": {"boot", "device", "link", "serial", "buffer", "screen", "program", "platform"},
+    "install": {"screen", "program", "platform"},
+    "cli": {"boot", "device", "link", "serial", "buffer", "screen", "program", "platform"},
     "data": set(),
 }
 # Tests and benchmarks sit above everything and may include any folder.

@@ -53,11 +53,11 @@ TEST_F(find_module_test, the_module_is_found_on_the_port_that_answers_in_time) {
     EXPECT_EQ(row_text(1), "Recherche port COM :") << r.name;
     EXPECT_EQ(row_text(2), r.console_line) << r.name;
     if (r.found == 0) {
-      EXPECT_EQ(link_port, nullptr) << r.name;
+      EXPECT_EQ(the_program().link_port.get(), nullptr) << r.name;
       EXPECT_GE(took, 4000u) << r.name;
       EXPECT_LE(took, 4010u) << r.name;
     } else {
-      ASSERT_NE(link_port, nullptr) << r.name;
+      ASSERT_NE(the_program().link_port.get(), nullptr) << r.name;
       EXPECT_EQ(module->sent_text(), "HrHr") << r.name;
       EXPECT_TRUE(module->dtr) << r.name << ": the port that answered stays open";
     }

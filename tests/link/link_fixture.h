@@ -38,10 +38,10 @@ class link_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     test_support::fresh_program();
-    set_op_sink(&screen);
+    the_program().sink = &screen;
   }
   void TearDown() override {
-    test_support::reset_link_and_pc();
+    test_support::fresh_program();
   }
 
   // A scripted module on COM1, reached through link_port.

@@ -28,7 +28,7 @@ TEST_F(module_queries, the_version_chooses_the_activation_form) {
     scripted_line& module = open_link();
     module.answer("V", std::string{static_cast<char>(r.low), static_cast<char>(r.high)} + "OK");
     EXPECT_EQ(query_version(), r.version) << "code " << r.code;
-    EXPECT_EQ(module_version_code, r.code);
+    EXPECT_EQ(the_program().module_version_code, r.code);
     EXPECT_EQ(module.sent_text(), "V");
 
     module.clear_sent();
@@ -75,7 +75,7 @@ TEST_F(module_queries, the_eprom_type_reply_gives_the_type) {
     scripted_line& module = open_link();
     module.answer("I", std::string{r.reply} + "OKn");
     EXPECT_EQ(query_eprom_type(), r.type) << r.reply;
-    EXPECT_EQ(eprom_type, r.type) << r.reply;
+    EXPECT_EQ(the_program().eprom_type, r.type) << r.reply;
     EXPECT_EQ(module.sent_text(), "I");
     // The acknowledgement is read only after a known type.
     EXPECT_EQ(link_receive(), r.type == 0 ? 'O' : 'n') << r.reply;

@@ -14,8 +14,8 @@ namespace {
 class screen_kit_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_program();
     platform::reset_machine();
-    reset_screen_kit();
   }
   void TearDown() override { platform::reset_machine(); }
 };
@@ -78,14 +78,14 @@ TEST_F(screen_kit_test, empty_title_leaves_top_line_unbroken) {
 TEST_F(screen_kit_test, status_text_after_full_bar_starts_afresh) {
   status_box("PROGRESSION");
   progress_bar(31, 31);
-  EXPECT_EQ(screen_kit.bar_cells, 77);
+  EXPECT_EQ(the_program().screen_kit.bar_cells, 77);
   status_text("FINI");
   EXPECT_EQ(cells_text(22, 2, 79), std::string(78, '\xCD'));
   EXPECT_EQ(cells_text(23, 2, 5), "FINI");
   EXPECT_EQ(count_attr(23, 2, 5, ATTR_FRAME), 4);
   EXPECT_EQ(cells_text(23, 6, 78), std::string(73, ' '));
   EXPECT_EQ(count_attr(23, 6, 78, ATTR_BLANK), 73);
-  EXPECT_EQ(screen_kit.bar_cells, 0);
+  EXPECT_EQ(the_program().screen_kit.bar_cells, 0);
   progress_bar(1, 77);
   EXPECT_EQ(platform::screen_cell(2, 23).attr, ATTR_BAR);
   EXPECT_EQ(platform::screen_cell(3, 23).attr, ATTR_FRAME);
@@ -99,7 +99,7 @@ TEST_F(screen_kit_test, progress_bar_paints_up_to_its_share) {
     platform::reset_console();
     status_box("");
     progress_bar(row.done, row.total);
-    EXPECT_EQ(screen_kit.bar_cells, row.painted) << row.done << "/" << row.total;
+    EXPECT_EQ(the_program().screen_kit.bar_cells, row.painted) << row.done << "/" << row.total;
     EXPECT_EQ(count_attr(23, 2, 78, ATTR_BAR), row.painted) << row.done << "/" << row.total;
     EXPECT_EQ(platform::screen_cell(79, 23).attr, 0x07) << "column 79 untouched, " << row.done << "/" << row.total;
   }
@@ -115,10 +115,10 @@ TEST_F(screen_kit_test, progress_bar_repaints_nothing_and_never_erases) {
   progress_bar(15, 31);
   EXPECT_EQ(cells_text(23, 2, 3), "##");
   progress_bar(5, 31);
-  EXPECT_EQ(screen_kit.bar_cells, 12);
+  EXPECT_EQ(the_program().screen_kit.bar_cells, 12);
   EXPECT_EQ(count_attr(23, 4, 38, ATTR_BAR), 35);
   progress_bar(20, 31);
-  EXPECT_EQ(screen_kit.bar_cells, 49);
+  EXPECT_EQ(the_program().screen_kit.bar_cells, 49);
   EXPECT_EQ(count_attr(23, 2, 78, ATTR_BAR), 47) << "cells 14..50 painted again, ## kept";
 }
 
@@ -184,9 +184,9 @@ TEST_F(screen_kit_test, prompt_input_limits_and_edits) {
     platform::reset_console();
     platform::reset_keyboard();
     platform::script_keys(row.keys);
-    screen_kit.bar_cells = 9;
+    the_program().screen_kit.bar_cells = 9;
     EXPECT_EQ(std::string(prompt_input("NOM DU FICHIER")), row.text) << row.name;
-    EXPECT_EQ(screen_kit.bar_cells, 0) << row.name;
+    EXPECT_EQ(the_program().screen_kit.bar_cells, 0) << row.name;
     EXPECT_EQ(cells_text(22, 33, 46), "NOM DU FICHIER") << row.name;
     const std::string echoed = cells_text(23, 2, 1 + static_cast<int>(row.text.size()) + 1);
     EXPECT_EQ(echoed, row.text + " ") << row.name;

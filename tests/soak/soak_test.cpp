@@ -58,12 +58,12 @@ class soak : public ::testing::Test {
   screen_sink screen;
 
   void TearDown() override {
-    test_support::reset_link_and_pc();
+    test_support::fresh_program();
   }
 
   void start_module(int type) {
-    test_support::reset_link_and_pc();
-    set_op_sink(&screen);
+    test_support::fresh_program();
+    the_program().sink = &screen;
     std::unique_ptr<platform::serial_line> line;
     auto error = sim::make_line("pace=fast,type=" + std::to_string(type), line);
     ASSERT_FALSE(error) << *error;
@@ -72,16 +72,16 @@ class soak : public ::testing::Test {
     tap = owned.get();
     platform::wire_port(1, std::move(owned));
     test_support::open_link_port();
-    module_version_code = 768;
+    the_program().module_version_code = 768;
   }
 
   void random_buffer(std::mt19937& rng) {
     for (int i = 0; i < PROG_BUFFER_SIZE; ++i) {
       // Some blocks uniform, so both programming forms are exercised.
       const bool uniform = (i / EPROM_BLOCK) % 3 == 0;
-      prog_buffer[i] = static_cast<std::uint8_t>(uniform ? (i / EPROM_BLOCK) * 37 : rng());
+      the_program().prog_buffer[i] = static_cast<std::uint8_t>(uniform ? (i / EPROM_BLOCK) * 37 : rng());
     }
-    for (auto& row : fuse_map) {
+    for (auto& row : the_program().fuse_map) {
       for (int c = 0; c < FUSE_COLUMNS; ++c) row[c] = static_cast<std::uint8_t>(rng() & 0x0F);
     }
   }
@@ -98,7 +98,7 @@ class soak : public ::testing::Test {
         std::fill(dest.begin(), dest.end(), 0xFF);
         break;
       case needs::DEST_IS_IMAGE:
-        std::copy(prog_buffer, prog_buffer + dest.size(), dest.begin());
+        std::copy(the_program().prog_buffer, the_program().prog_buffer + dest.size(), dest.begin());
         break;
       case needs::DEST_IS_SOURCE:
         dest = source;
@@ -151,7 +151,7 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
     const operation& op = *pick;
     const auto f = static_cast<fault>(rng() % 7);
     random_buffer(rng);
-    buffer_kind = op.fuse_map ? std::int16_t{BUFFER_MACH} : static_cast<std::int16_t>(rng() % 3);
+    the_program().buffer_kind = op.fuse_map ? std::int16_t{BUFFER_MACH} : static_cast<std::int16_t>(rng() % 3);
     prepare_chips(op, rng);
     const bool silenced_mid_op = f == fault::SILENCE;
 
@@ -182,7 +182,7 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
 
     frames.clear();
     platform::reset_console();
-    reset_screen_kit();
+    the_program().screen_kit = screen_kit_state{};
     const std::string trace = "operation " + std::to_string(n) + " " + op.name + " on " + std::to_string(type) +
                               ", fault " + FAULT_NAMES[static_cast<int>(f)] + ", seed " + std::to_string(seed);
     SCOPED_TRACE(trace);
@@ -223,7 +223,7 @@ TEST_F(soak, every_operation_ends_as_its_case_demands) {
       EXPECT_EQ(*result, OP_CHECKSUM_ERROR);
       EXPECT_EQ(shown, COMM_ERROR);
       if (std::string(op.name).rfind("read_", 0) == 0) {
-        EXPECT_EQ(buffer_kind, BUFFER_EMPTY);
+        EXPECT_EQ(the_program().buffer_kind, BUFFER_EMPTY);
       }
     } else {
       ASSERT_FALSE(timed_out);

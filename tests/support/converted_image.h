@@ -19,8 +19,8 @@ inline std::vector<std::uint8_t> converted_image(int size) {
   bytes[49] = 0;
   for (int r = 0; r < FUSE_ROWS; ++r) {
     for (int j = 0; j < FUSE_COLUMNS; ++j) {
-      bytes[50 + 144 * r + 2 * j] = fuse_map[r][j];
-      bytes[51 + 144 * r + 2 * j] = fuse_map[r][FUSE_COLUMNS - 1 - j];
+      bytes[50 + 144 * r + 2 * j] = the_program().fuse_map[r][j];
+      bytes[51 + 144 * r + 2 * j] = the_program().fuse_map[r][FUSE_COLUMNS - 1 - j];
     }
   }
   bytes[8834] = 'P';

@@ -12,7 +12,7 @@ namespace test_support {
 inline void reset_screen_and_keys() {
   platform::reset_console();
   platform::reset_keyboard();
-  reset_screen_kit();
+  the_program().screen_kit = screen_kit_state{};
 }
 
 }  // namespace test_support
