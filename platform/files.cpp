@@ -14,16 +14,29 @@
 namespace platform {
 namespace {
 
-int last_error = 0;
+// As many links as the kernel follows in one name.
+constexpr int MAX_HOPS = 40;
 
-int fail(int code) {
+int last_error = 0;
+file_reason last_reason = file_reason::NONE;
+
+int fail(int code, file_reason reason) {
   last_error = code;
+  last_reason = reason;
   return -1;
 }
 
-std::optional<std::string> refuse(int code) {
-  last_error = code;
-  return std::nullopt;
+// A name that could not be resolved beneath its root: why, as a DOS code
+// and a reason. A link leading outside reads as no file at all.
+int fail_resolving(int error_number) {
+  switch (error_number) {
+    case ENOENT: return fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
+    case EXDEV:
+    case ELOOP: return fail(FILE_NOT_FOUND, file_reason::LINK_OUTSIDE);
+    case ENOTDIR:
+    case ENAMETOOLONG: return fail(PATH_NOT_FOUND, file_reason::PATH_NOT_FOUND);
+    default: return fail(ACCESS_DENIED, file_reason::ACCESS_DENIED);
+  }
 }
 
 // A write past a file-size limit, or into a closed pipe, must end in an
@@ -33,105 +46,191 @@ void ignore_write_signals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-// The host file that a write to name replaces; nothing (error set) when the
-// write is refused: a folder outside the root, an entry that is no regular
-// file, or a file this process may not write. A symbolic link to a file under the root is written
-// through; one that leads outside, or nowhere, is replaced itself.
-std::optional<std::string> write_target(const resolved_name& name) {
-  auto root = real_path(name.root);
-  if (!root) return refuse(PATH_NOT_FOUND);
-  if (name.path == name.root) return refuse(ACCESS_DENIED);
-  auto folder = real_path(folder_of(name.path));
-  if (!folder) return refuse(PATH_NOT_FOUND);
-  if (!path_inside(*folder, *root)) return refuse(ACCESS_DENIED);
-  std::string target = (*folder == "/" ? "" : *folder) + name.path.substr(name.path.rfind('/'));
-  struct stat info;
-  if (::lstat(target.c_str(), &info) != 0) return target;
-  if (S_ISLNK(info.st_mode)) {
-    auto linked = real_path(target);
-    if (!linked || !path_inside(*linked, *root) || ::stat(linked->c_str(), &info) != 0) return target;
-    target = *linked;
-  }
-  // A file this process may not write stays, as DOS keeps a read-only file.
-  if (!S_ISREG(info.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    return refuse(ACCESS_DENIED);
-  return target;
+struct located {
+  open_root root;
+  std::string relative;
+};
+
+std::optional<located> locate(const std::optional<dos_place>& place) {
+  if (!place) return std::nullopt;
+  auto root = open_root_of(*place);
+  if (!root) return std::nullopt;
+  return located{std::move(*root), place->relative};
 }
 
-// The host path of name for a call that changes the entry itself (delete,
-// make a folder): nothing when its folder lies outside the root.
-std::optional<std::string> changeable_entry(const char* name) {
-  auto resolved = resolve_dos_name(name);
-  if (!resolved || resolved->path == resolved->root) return std::nullopt;
-  auto root = real_path(resolved->root);
-  auto folder = real_path(folder_of(resolved->path));
-  if (!root || !folder || !path_inside(*folder, *root)) return std::nullopt;
-  return resolved->path;
-}
-
-int open_for_reading(const std::string& path) {
+// Opens the regular file that entry (an O_PATH descriptor) is for reading.
+// Its kind is checked before the open: opening a device can act on it.
+int reopen_for_reading(const owned_fd& entry) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return fail(errno == ENOENT ? FILE_NOT_FOUND : PATH_NOT_FOUND);
-  // Checked before the open too: opening a device can act on it.
-  if (!S_ISREG(info.st_mode)) return fail(ACCESS_DENIED);
+  if (::fstat(entry.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(ACCESS_DENIED, file_reason::NOT_A_FILE);
+  const std::string self = "/proc/self/fd/" + std::to_string(entry.get());
   int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  do fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(ACCESS_DENIED);
-  }
+  if (fd < 0) return fail(ACCESS_DENIED, file_reason::ACCESS_DENIED);
   return fd;
 }
 
-int open_resolved(const resolved_name& name, unsigned flags) {
-  if (!(flags & (OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE))) return open_for_reading(name.path);
-  auto target = write_target(name);
-  if (!target) return -1;
-  if (!(flags & OPEN_CREATE) && ::access(target->c_str(), F_OK) != 0) return fail(FILE_NOT_FOUND);
+int open_for_reading(const located& at) {
+  resolved_step();
+  owned_fd entry(open_beneath(at.root, at.relative, false));
+  if (!entry) return fail_resolving(errno);
+  return reopen_for_reading(entry);
+}
+
+// The folder and the name in it that a write to relative replaces; nothing
+// (error set) when the write is refused: a folder outside the root, an
+// entry that is no regular file, or a file that may not be written. A link
+// to a file beneath the root is written through, one hop at a time from
+// the folder that holds it; a link that leads outside, or nowhere, is the
+// entry replaced, and nothing of what it points to is looked at.
+struct write_place {
+  owned_fd folder;
+  std::string name;
+  bool exists = false;
+};
+
+std::optional<write_place> find_write_place(const open_root& root, std::string relative) {
+  auto refuse = [](int code, file_reason reason) {
+    fail(code, reason);
+    return std::nullopt;
+  };
+  for (int hops = 0;; ++hops) {
+    write_place place;
+    const std::string folder = folder_part(relative);
+    place.name = last_level(relative);
+    if (place.name.empty() || place.name == "." || place.name == "..") return refuse(ACCESS_DENIED, file_reason::NOT_A_FILE);
+    place.folder.reset(open_beneath(root, folder, true));
+    if (!place.folder) {
+      int error_number = errno;
+      if (error_number == EXDEV || error_number == ELOOP) return refuse(ACCESS_DENIED, file_reason::LINK_OUTSIDE);
+      return refuse(PATH_NOT_FOUND, file_reason::PATH_NOT_FOUND);
+    }
+    struct stat info;
+    if (::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return refuse(ACCESS_DENIED, file_reason::ACCESS_DENIED);
+      return place;
+    }
+    place.exists = true;
+    if (S_ISLNK(info.st_mode)) {
+      owned_fd linked(open_beneath(root, relative, false));
+      struct stat target;
+      char text[PATH_MAX];
+      ssize_t length = ::readlinkat(place.folder.get(), place.name.c_str(), text, sizeof text);
+      auto next = length > 0 && static_cast<std::size_t>(length) < sizeof text
+                      ? link_destination(root, folder, std::string(text, static_cast<std::size_t>(length)))
+                      : std::nullopt;
+      bool leads_to_a_file = linked && ::fstat(linked.get(), &target) == 0 && S_ISREG(target.st_mode);
+      if (!leads_to_a_file || !next || hops >= MAX_HOPS) return place;
+      relative = *next;
+      continue;
+    }
+    if (!S_ISREG(info.st_mode)) return refuse(ACCESS_DENIED, file_reason::NOT_A_FILE);
+    // No write bit at all is the DOS read-only attribute: kept, even for
+    // root, whom access() would let through.
+    if ((info.st_mode & 0222) == 0) return refuse(ACCESS_DENIED, file_reason::READ_ONLY);
+    if (::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
+      return refuse(ACCESS_DENIED, file_reason::ACCESS_DENIED);
+    return place;
+  }
+}
+
+int open_located(const located& at, unsigned flags) {
+  if (!(flags & (OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE))) return open_for_reading(at);
+  if (at.relative.empty()) return fail(ACCESS_DENIED, file_reason::NOT_A_FILE);
+  auto place = find_write_place(at.root, at.relative);
+  if (!place) return -1;
+  if (!(flags & OPEN_CREATE) && !place->exists) return fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
   ignore_write_signals();
-  return begin_replacement(*target, !(flags & OPEN_TRUNCATE), last_error);
+  resolved_step();
+  int fd = begin_replacement(std::move(place->folder), place->name, !(flags & OPEN_TRUNCATE), last_error);
+  if (fd < 0) last_reason = last_error == PATH_NOT_FOUND ? file_reason::PATH_NOT_FOUND : file_reason::ACCESS_DENIED;
+  return fd;
+}
+
+int open_place(const std::optional<dos_place>& place, unsigned flags) {
+  auto at = locate(place);
+  if (!at) return fail(PATH_NOT_FOUND, file_reason::PATH_NOT_FOUND);
+  return open_located(*at, flags);
+}
+
+// The folder of a DOS name and its last level, for a call that changes the
+// entry itself (delete, make a folder); nothing for a root or a folder that
+// cannot be reached beneath the root.
+std::optional<write_place> changeable_entry(const char* name) {
+  auto at = locate(place_of_dos_name(name));
+  if (!at || at->relative.empty()) return std::nullopt;
+  write_place place;
+  place.name = last_level(at->relative);
+  place.folder.reset(open_beneath(at->root, folder_part(at->relative), true));
+  if (!place.folder) return std::nullopt;
+  resolved_step();
+  return place;
 }
 
 }  // namespace
 
-int file_open(const char* name, unsigned flags) {
-  auto resolved = resolve_dos_name(name);
-  if (!resolved) return fail(PATH_NOT_FOUND);
-  return open_resolved(*resolved, flags);
+void note_failure(file_reason reason) { last_reason = reason; }
+
+file_reason write_failure_of(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT: return file_reason::NO_SPACE;
+    case EFBIG: return file_reason::TOO_LARGE;
+    case EACCES:
+    case EPERM:
+    case EROFS: return file_reason::ACCESS_DENIED;
+    default: return file_reason::WRITE_FAILED;
+  }
+}
+
+int file_open(const char* name, unsigned flags) { return open_place(place_of_dos_name(name), flags); }
+
+int file_open_in_current_folder(const char* name, unsigned flags) {
+  return open_place(place_of_dos_name(name, true), flags);
 }
 
 int file_open_host(const char* path, unsigned flags) {
   std::string text = path;
-  if (text.empty()) return fail(FILE_NOT_FOUND);
+  if (text.empty()) return fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
   if (text.front() != '/') {
     char buffer[PATH_MAX];
-    if (!::getcwd(buffer, sizeof buffer)) return fail(PATH_NOT_FOUND);
+    if (!::getcwd(buffer, sizeof buffer)) return fail(PATH_NOT_FOUND, file_reason::PATH_NOT_FOUND);
     text = std::string(buffer) + "/" + text;
   }
-  return open_resolved(resolved_name{text, "/"}, flags);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return open_place(dos_place{"/", false, text.substr(1)}, flags);
 }
 
 int file_error() { return last_error; }
+
+file_reason file_failure() { return last_reason; }
 
 long file_read(int handle, void* buffer, unsigned count) {
   ssize_t n;
   do n = ::read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
+  if (n < 0) last_reason = file_reason::READ_FAILED;
   return static_cast<long>(n);
 }
 
 long file_write(int handle, const void* buffer, unsigned count) {
   const char* bytes = static_cast<const char*>(buffer);
   unsigned done = 0;
+  int error_number = 0;
   while (done < count) {
     ssize_t n = ::write(handle, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error_number = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<unsigned>(n);
   }
-  if (done < count) spoil_replacement(handle);
+  if (done < count) {
+    last_reason = write_failure_of(error_number);
+    spoil_replacement(handle, error_number);
+  }
   return done > 0 || count == 0 ? static_cast<long>(done) : -1;
 }
 
@@ -147,8 +246,13 @@ long file_length(int handle) {
 }
 
 int file_close(int handle) {
-  if (is_replacement(handle)) return commit_replacement(handle);
+  std::size_t failed = 0;
+  if (is_replacement(handle)) return commit_replacements(&handle, 1, failed);
   return ::close(handle) == 0 ? 0 : -1;
+}
+
+int file_close_all(const int* handles, std::size_t count, std::size_t& failed) {
+  return commit_replacements(handles, count, failed);
 }
 
 void file_discard(int handle) {
@@ -159,29 +263,31 @@ void file_discard(int handle) {
 }
 
 bool file_exists(const char* name) {
-  auto path = host_path(name);
+  auto at = locate(place_of_dos_name(name));
+  if (!at) return false;
+  owned_fd entry(open_beneath(at->root, at->relative, false));
   struct stat info;
-  if (!path || ::stat(path->c_str(), &info) != 0) return false;
+  if (!entry || ::fstat(entry.get(), &info) != 0) return false;
   return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
 int file_delete(const char* name) {
-  auto path = changeable_entry(name);
-  return path && ::unlink(path->c_str()) == 0 ? 0 : -1;
+  auto entry = changeable_entry(name);
+  return entry && ::unlinkat(entry->folder.get(), entry->name.c_str(), 0) == 0 ? 0 : -1;
 }
 
 int make_directory(const char* name) {
-  auto path = changeable_entry(name);
-  return path && ::mkdir(path->c_str(), 0777) == 0 ? 0 : -1;
+  auto entry = changeable_entry(name);
+  return entry && ::mkdirat(entry->folder.get(), entry->name.c_str(), 0777) == 0 ? 0 : -1;
 }
 
-int copy_permissions(const char* from, int handle) {
-  auto source = host_path(from);
+int copy_permissions(int from, int handle) {
   struct stat info;
-  if (!source || ::stat(source->c_str(), &info) != 0) return -1;
+  if (::fstat(from, &info) != 0) return -1;
   mode_t mask = ::umask(0);
   ::umask(mask);
-  return set_replacement_mode(handle, (0666 | (info.st_mode & 0111)) & ~mask & 0777);
+  unsigned mode = 0600u | ((info.st_mode & 0111) ? 0100u : 0u) | (info.st_mode & 0055u);
+  return set_replacement_mode(handle, mode & ~mask);
 }
 
 }  // namespace platform

@@ -14,15 +14,26 @@
 //
 // Only regular files are opened, never in a way that can block: a FIFO, a
 // device, a socket or a directory fails the open, and so does writing a file
-// this process may not write. A file opened for writing is written to a new
-// file in its folder that replaces it whole at file_close, once every byte is
-// written and synced; until then, and after any failure, the old file is
-// what it was. A symbolic link is written through when the file it points to
-// lies under the same root, and is itself replaced otherwise; nothing is
-// written in a folder outside the root. Text mode translates nothing: code
+// this process may not write, or one with no write bit at all (the DOS
+// read-only attribute, which holds for root too). A file opened for writing
+// is written to a new file in its folder that replaces it whole at
+// file_close, once every byte is written and synced; until then, and after
+// any failure, the old file is what it was.
+//
+// Every name is resolved beneath its root in one step from a descriptor of
+// that root (openat2 with RESOLVE_BENEATH where the kernel has it, else a
+// walk one level at a time that resolves links by hand), so a folder
+// swapped for a link meanwhile cannot lead elsewhere. A symbolic link that
+// stays beneath the root is followed, for reading and for writing; one that
+// leads outside is never followed: a read through it finds nothing, a write
+// replaces the link itself, and nothing of the outside file is read (no
+// bytes, no owner, no mode). The replacement is created, linked and renamed
+// relative to its folder's descriptor. Text mode translates nothing: code
 // that writes text writes CR LF.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +57,9 @@ int file_open(const char* name, unsigned flags);
 // The same for a host path given by the user of a host tool (a command-line
 // argument): no drive table and no root, the rest of the rules hold.
 int file_open_host(const char* path, unsigned flags);
+// The same for a file of the current folder, that folder being the root: a
+// link that leads out of it is not followed (a package read from there).
+int file_open_in_current_folder(const char* name, unsigned flags);
 // Bytes read or written, or -1 on an error. A write that fails or comes
 // short spoils its replacement: file_close then keeps the old file.
 long file_read(int handle, void* buffer, unsigned count);
@@ -60,6 +74,12 @@ long file_length(int handle);
 int file_close(int handle);
 // Ends a replacement without replacing anything.
 void file_discard(int handle);
+// Ends several replacements that belong together: each is completed and
+// synced, then linked beside its target under a temporary name, and only
+// when all are is each renamed into place. 0 on success; -1 when one failed,
+// failed then being its index: a failure before the first rename replaces
+// nothing. Every handle is ended either way.
+int file_close_all(const int* handles, std::size_t count, std::size_t& failed);
 
 // DOS error codes of the last open that failed.
 enum file_error_code {
@@ -69,18 +89,36 @@ enum file_error_code {
 };
 int file_error();
 
+// Why the last open, read, write or close failed, finer than the DOS code.
+enum class file_reason {
+  NONE,
+  NOT_FOUND,       // no such file
+  PATH_NOT_FOUND,  // a level of the folder is missing, or the name is refused
+  LINK_OUTSIDE,    // a link on the way leads outside the root
+  NOT_A_FILE,      // a folder, a FIFO, a device or a socket
+  READ_ONLY,       // a file with no write bit
+  ACCESS_DENIED,   // the host refuses the access
+  NO_SPACE,        // the disk or the quota is full
+  TOO_LARGE,       // past the file-size limit of the process
+  READ_FAILED,
+  WRITE_FAILED,
+};
+file_reason file_failure();
+
 // True when name is an existing regular file or directory.
 bool file_exists(const char* name);
 // 0 on success, -1 on failure.
 int file_delete(const char* name);
 int make_directory(const char* name);
 
-// Gives the replacement being written through handle read and write for its
-// owner and the execute bits that the file from has, masked by the umask:
-// DOS files have no permission bits, but a program copied on this host must
-// stay runnable, and no setuid bit or write for others comes along. 0 on
-// success, -1 on failure.
-int copy_permissions(const char* from, int handle);
+// Gives the replacement being written through handle the permission bits
+// of a copy of the file open as from: read and write for its owner, plus
+// execute where from has any execute bit; for group and others at most
+// from's own read and execute bits; masked by the umask; never setuid,
+// setgid or sticky. DOS files have no permission bits, but a program copied
+// on this host must stay runnable, and no more than its source allowed comes
+// along. 0 on success, -1 on failure.
+int copy_permissions(int from, int handle);
 
 // The host path that a DOS name reaches; nothing when the name is refused or
 // its drive has no mapping.
@@ -90,5 +128,10 @@ std::optional<std::string> host_path(const char* name);
 std::optional<std::string> drive_folder(char letter);
 // Tests: map a drive letter to a host folder (an empty folder unmaps it).
 void map_drive(char letter, const std::string& folder);
+// Tests: resolve every name by the walk, as on a kernel without openat2.
+void resolve_by_walk(bool on);
+// Tests: run hook each time a name has been resolved and before it is used
+// (opened, written, created or deleted); an empty hook removes it.
+void set_resolved_hook(std::function<void()> hook);
 
 }  // namespace platform

@@ -1,31 +1,65 @@
-// What the file services share inside the platform: names resolved to host
-// paths under their root, and replacements written beside their target.
+// What the file services share inside the platform: names placed beneath
+// a root held open, and replacements written in their folder.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/owned_fd.h"
 
 namespace platform {
 
-struct resolved_name {
-  std::string path;  // the host path the name reaches
-  std::string root;  // the folder it may not leave: its drive's, or the current one
+// Where a name lies: the folder it may not leave, and the way beneath it.
+struct dos_place {
+  std::string root;      // a host folder: the drive's, the current one, or "/" for a host path
+  bool confined = true;  // false for a host path, which goes wherever its links lead
+  std::string relative;  // host names joined by "/", "." and ".." resolved; empty for the root
 };
 
-// Nothing when the name is refused or its drive has no mapping.
-std::optional<resolved_name> resolve_dos_name(const char* name);
-// True when path is root or lies under it (both real paths).
-bool path_inside(const std::string& path, const std::string& root);
-std::optional<std::string> real_path(const std::string& path);
-// The folder part of a host path ("/" for an entry of the root).
-std::string folder_of(const std::string& path);
+// Nothing when the name is refused or its drive has no mapping. With
+// current_folder_root the current folder is the root, whatever drive holds it.
+std::optional<dos_place> place_of_dos_name(const char* name, bool current_folder_root = false);
 
-// The write side of the file services. Each returns -1 (or false) on a
-// failure, with a DOS error code in error where it takes one.
-int begin_replacement(const std::string& target, bool keep_tail, int& error);
+// A root held open, with the texts an absolute link may start with and
+// still lead beneath it: the folder as it was named and its real path.
+struct open_root {
+  owned_fd fd;
+  std::vector<std::string> names;
+  bool confined = true;
+};
+std::optional<open_root> open_root_of(const dos_place& place);
+
+// An O_PATH descriptor of relative ("" is the root itself), reached from the
+// root in one step: a link is followed while it stays beneath the root, and
+// the resolution fails with EXDEV (or ELOOP) as soon as it would leave it.
+// -1 with errno on a failure.
+int open_beneath(const open_root& root, const std::string& relative, bool directory);
+
+// The folder part and the last level of a relative path ("" and the path
+// for a level of the root).
+std::string folder_part(const std::string& relative);
+std::string last_level(const std::string& relative);
+std::string joined(const std::string& folder, const std::string& level);
+// The path beneath the root that a link's text leads to from folder;
+// nothing for an absolute text that starts with none of the root's names.
+std::optional<std::string> link_destination(const open_root& root, const std::string& folder, const std::string& text);
+
+// Runs the tests' hook, if any, between resolving a name and using it.
+void resolved_step();
+bool walk_only();
+
+// Records why the last file service failed.
+void note_failure(file_reason reason);
+file_reason write_failure_of(int error_number);
+
+// The write side of the file services: a replacement of name in folder (a
+// descriptor of it). -1 on a failure, with a DOS error code in error.
+int begin_replacement(owned_fd folder, const std::string& name, bool keep_tail, int& error);
 bool is_replacement(int handle);
-void spoil_replacement(int handle);
-int commit_replacement(int handle);
+void spoil_replacement(int handle, int error_number);
+int commit_replacements(const int* handles, std::size_t count, std::size_t& failed);
 void discard_replacement(int handle);
 int set_replacement_mode(int handle, unsigned mode);
 

@@ -1,6 +1,7 @@
 // DOS names to host paths: the drive table, the current folder, "." and "..",
 // the code page and the letter case.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,6 @@ drive_table& drives() { return the_machine().drives; }
 int drive_index(char letter) {
   int upper = std::toupper(static_cast<unsigned char>(letter));
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-std::string join(const std::string& folder, const std::string& entry) {
-  return folder == "/" ? "/" + entry : folder + "/" + entry;
 }
 
 std::string without_trailing_slashes(std::string path) {
@@ -76,29 +73,49 @@ std::optional<std::string> dos_key(const std::string& host) {
   return key;
 }
 
-bool entry_exists(const std::string& path) {
+// The entry of the folder (a descriptor) that a level names: the level
+// itself when it exists as typed, else the first in sorted order of the
+// entries that differ from it only in letter case; nothing when there is none.
+std::optional<std::string> matching_entry(int folder, const std::string& level) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of folder that a level names: the level itself when it exists
-// as typed, else the first in sorted order of the entries that differ from
-// it only in letter case; nothing when there is none.
-std::optional<std::string> matching_entry(const std::string& folder, const std::string& level) {
-  if (entry_exists(join(folder, level))) return level;
+  if (::fstatat(folder, level.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return level;
   auto wanted = dos_key(level);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!wanted || !dir) {
-    if (dir) ::closedir(dir);
+  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
     return std::nullopt;
   }
   std::optional<std::string> found;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (dos_key(name) == wanted && (!found || name < *found)) found = name;
-  }
+  while (wanted)
+    if (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (dos_key(name) == wanted && (!found || name < *found)) found = name;
+    } else {
+      break;
+    }
   ::closedir(dir);
   return found;
+}
+
+// The levels spelt as the entries beneath the root spell them, each folder
+// listed through a descriptor reached beneath the root, so that no folder
+// outside it is read; from the first level that matches nothing on, the
+// levels stay as typed.
+std::string matched_levels(const open_root& root, const std::vector<std::string>& levels) {
+  std::string relative;
+  bool matching = true;
+  for (const std::string& level : levels) {
+    std::string entry = level;
+    if (matching) {
+      owned_fd folder(open_beneath(root, relative, true));
+      auto found = folder ? matching_entry(folder.get(), level) : std::nullopt;
+      matching = found.has_value();
+      if (found) entry = *found;
+    }
+    relative = joined(relative, entry);
+  }
+  return relative;
 }
 
 // The real folder of the mapped drive that holds folder, the deepest one
@@ -106,9 +123,12 @@ std::optional<std::string> matching_entry(const std::string& folder, const std::
 std::optional<std::string> drive_holding(const std::string& folder) {
   std::optional<std::string> best;
   for (const auto& mapped : drives().folders) {
-    if (!mapped) continue;
-    auto real = real_path(*mapped);
-    if (real && path_inside(folder, *real) && (!best || real->size() > best->size())) best = real;
+    char real[PATH_MAX];
+    if (!mapped || !::realpath(mapped->c_str(), real)) continue;
+    const std::string root = real;
+    bool holds = root == "/" || (folder.compare(0, root.size(), root) == 0 &&
+                                 (folder.size() == root.size() || folder[root.size()] == '/'));
+    if (holds && (!best || root.size() > best->size())) best = root;
   }
   return best;
 }
@@ -130,60 +150,37 @@ void split_levels(const std::string& text, std::vector<std::string>& levels, boo
 
 }  // namespace
 
-std::optional<std::string> real_path(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!::realpath(path.c_str(), buffer)) return std::nullopt;
-  return std::string(buffer);
-}
-
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool path_inside(const std::string& path, const std::string& root) {
-  if (root == "/") return true;
-  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
-}
-
-std::optional<resolved_name> resolve_dos_name(const char* name) {
+std::optional<dos_place> place_of_dos_name(const char* name, bool current_folder_root) {
   std::string text = name;
   if (text.empty() || text.size() >= PATH_MAX) return std::nullopt;
-  resolved_name resolved;
+  dos_place place;
   std::vector<std::string> levels;
   std::size_t start = 0;
-  if (text.size() >= 2 && text[1] == ':') {
+  if (text.size() >= 2 && text[1] == ':' && !current_folder_root) {
     auto folder = drive_index(text[0]) >= 0 ? drive_folder(text[0]) : std::nullopt;
     if (!folder) return std::nullopt;
     // The drive's root is its only current folder here: "C:X.BIN" is there.
-    resolved.root = without_trailing_slashes(*folder);
+    place.root = without_trailing_slashes(*folder);
     start = 2;
   } else {
     char buffer[PATH_MAX];
     if (!::getcwd(buffer, sizeof buffer)) return std::nullopt;
     std::string current = buffer;
-    auto drive = drive_holding(current);
-    resolved.root = drive.value_or(current);
+    auto drive = current_folder_root ? std::nullopt : drive_holding(current);
+    place.root = drive.value_or(current);
     if (drive && text.front() != '\\' && text.front() != '/') split_levels(current.substr(drive->size()), levels, false);
   }
   std::string rest = text.substr(start);
   if (std::any_of(rest.begin(), rest.end(), [](char c) { return refused(static_cast<unsigned char>(c)); }))
     return std::nullopt;
   split_levels(rest, levels, true);
-
-  resolved.path = resolved.root;
-  bool matching = true;
-  for (const std::string& level : levels) {
-    std::string entry = level;
-    if (matching) {
-      auto found = matching_entry(resolved.path, level);
-      matching = found.has_value();
-      if (found) entry = *found;
-    }
-    resolved.path = join(resolved.path, entry);
+  auto root = open_root_of(place);
+  if (root) {
+    place.relative = matched_levels(*root, levels);
+  } else {
+    for (const std::string& level : levels) place.relative = joined(place.relative, level);
   }
-  return resolved;
+  return place;
 }
 
 std::optional<std::string> drive_folder(char letter) {
@@ -203,9 +200,10 @@ void map_drive(char letter, const std::string& folder) {
 }
 
 std::optional<std::string> host_path(const char* name) {
-  auto resolved = resolve_dos_name(name);
-  if (!resolved) return std::nullopt;
-  return resolved->path;
+  auto place = place_of_dos_name(name);
+  if (!place) return std::nullopt;
+  if (place->relative.empty()) return place->root;
+  return (place->root == "/" ? "" : place->root) + "/" + place->relative;
 }
 
 }  // namespace platform

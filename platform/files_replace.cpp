@@ -1,7 +1,8 @@
 // Replacements: a file opened for writing is a new file in its target's
 // folder, unnamed while it is written, that takes the target's place by a
-// rename once it is complete and synced. A program that dies before leaves
-// nothing behind and the old file as it was.
+// rename once it is complete and synced. Every step goes through the
+// descriptor of that folder, never through its path. A program that dies
+// before leaves nothing behind and the old file as it was.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -19,14 +21,21 @@ namespace {
 
 struct replacement {
   int handle = -1;
+  int error_number = 0;  // of the write that spoiled it; 0 while it is whole
   bool spoiled = false;
   bool keep_tail = false;
-  std::string target;
-  // The temporary's name, when the folder's file system has no unnamed files.
-  std::string named;
+  owned_fd folder;
+  std::string name;
+  // The old file, open for its tail, and its length.
+  owned_fd old;
+  off_t old_length = 0;
+  // The temporary name in folder: from the start when the file system has
+  // no unnamed files, else once the file is linked beside its target.
+  std::string temporary;
 };
 
-constexpr std::size_t MAX_REPLACEMENTS = 8;
+// The package's files and more.
+constexpr std::size_t MAX_REPLACEMENTS = 16;
 std::array<replacement, MAX_REPLACEMENTS> replacements;
 
 replacement* find(int handle) {
@@ -36,86 +45,97 @@ replacement* find(int handle) {
   return nullptr;
 }
 
-std::string temporary_name(const std::string& folder, unsigned attempt) {
-  return folder + "/.ormek-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+std::string temporary_name(unsigned attempt) {
+  return ".ormek-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
 }
 
-int create_named(const std::string& folder, std::string& name) {
-  std::string pattern = folder + "/.ormek-XXXXXX";
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
+int create_named(int folder, std::string& name) {
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  name = pattern;
-  return fd;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = temporary_name(attempt);
+    int fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 & ~mask);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 // An old file longer than what was written keeps its bytes past that.
-bool append_tail(int fd, const std::string& target) {
-  struct stat old, now;
-  if (::stat(target.c_str(), &old) != 0) return true;
-  if (::fstat(fd, &now) != 0) return false;
-  if (old.st_size <= now.st_size) return true;
-  int in = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) return false;
+bool append_tail(replacement& r) {
+  struct stat now;
+  if (::fstat(r.handle, &now) != 0) return false;
+  if (r.old_length <= now.st_size) return true;
+  if (!r.old) return false;
   char buffer[16384];
   off_t at = now.st_size;
   bool whole = true;
-  while (whole && at < old.st_size) {
-    ssize_t got = ::pread(in, buffer, sizeof buffer, at);
+  while (whole && at < r.old_length) {
+    ssize_t got = ::pread(r.old.get(), buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     for (ssize_t done = 0; whole && done < got;) {
-      ssize_t n = ::pwrite(fd, buffer + done, static_cast<std::size_t>(got - done), at + done);
+      ssize_t n = ::pwrite(r.handle, buffer + done, static_cast<std::size_t>(got - done), at + done);
       if (n < 0 && errno == EINTR) continue;
       whole = n > 0;
       if (whole) done += n;
+      else r.error_number = n < 0 ? errno : ENOSPC;
     }
     at += got;
   }
-  ::close(in);
-  return whole && at >= old.st_size;
+  return whole && at >= r.old_length;
 }
 
-// Gives the complete file its name. Signals wait meanwhile, so that no
-// temporary name is left by an interruption between the link and the rename.
-bool put_in_place(replacement& r) {
-  sigset_t all, old;
-  sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &old);
-  bool placed = false;
-  std::string name = r.named;
-  if (name.empty()) {
-    std::string folder = folder_of(r.target);
-    std::string fd_path = "/proc/self/fd/" + std::to_string(r.handle);
-    for (unsigned attempt = 0; attempt < 100 && name.empty(); ++attempt) {
-      std::string candidate = temporary_name(folder, attempt);
-      if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        name = candidate;
-      else if (errno != EEXIST)
-        break;
+// Every byte written, the tail added, synced: the file may take a name.
+bool complete(replacement& r) {
+  if (r.spoiled || (r.keep_tail && !append_tail(r))) return false;
+  if (::fsync(r.handle) == 0) return true;
+  r.error_number = errno;
+  return false;
+}
+
+// Gives the unnamed file a temporary name beside its target.
+bool link_beside(replacement& r) {
+  if (!r.temporary.empty()) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(r.handle);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = temporary_name(attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), r.folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      r.temporary = candidate;
+      return true;
     }
+    if (errno != EEXIST) break;
   }
-  bool closed = ::close(r.handle) == 0;
-  if (!name.empty()) {
-    placed = closed && ::rename(name.c_str(), r.target.c_str()) == 0;
-    if (!placed) ::unlink(name.c_str());
-  }
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  return placed;
+  r.error_number = errno;
+  return false;
 }
 
-void sync_folder(const std::string& path) {
-  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+bool rename_in_place(replacement& r) {
+  if (::renameat(r.folder.get(), r.temporary.c_str(), r.folder.get(), r.name.c_str()) != 0) {
+    r.error_number = errno;
+    return false;
+  }
+  r.temporary.clear();
+  return true;
+}
+
+void sync_folder(const replacement& r) {
+  owned_fd folder(::openat(r.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.get());
+}
+
+void end(replacement& r) {
+  ::close(r.handle);
+  if (!r.temporary.empty()) ::unlinkat(r.folder.get(), r.temporary.c_str(), 0);
+  r = replacement{};
 }
 
 }  // namespace
 
-int begin_replacement(const std::string& target, bool keep_tail, int& error) {
+int begin_replacement(owned_fd folder, const std::string& name, bool keep_tail, int& error) {
   replacement* slot = nullptr;
   for (replacement& r : replacements)
     if (r.handle < 0) {
@@ -124,54 +144,85 @@ int begin_replacement(const std::string& target, bool keep_tail, int& error) {
     }
   error = ACCESS_DENIED;
   if (!slot) return -1;
-  std::string folder = folder_of(target);
   std::string named;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd = create_named(folder, named);
+  int fd = ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd = create_named(folder.get(), named);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) error = PATH_NOT_FOUND;
     return -1;
   }
-  // The new file takes over what the old one had: its permission bits and,
-  // where this process may give them, its owner and group.
+  *slot = replacement{};
+  slot->handle = fd;
+  slot->keep_tail = keep_tail;
+  slot->name = name;
+  slot->temporary = named;
+  // The new file takes over what the old regular file had: its permission
+  // bits and, where this process may give them, its owner and group. A
+  // link in its place gives nothing: what it points to is not looked at.
   struct stat old;
-  if (::stat(target.c_str(), &old) == 0) {
+  if (::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd, old.st_mode & 0777);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       int ignored = ::fchown(fd, old.st_uid, old.st_gid);
       (void)ignored;
     }
+    if (keep_tail) {
+      slot->old_length = old.st_size;
+      slot->old.reset(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
   }
-  *slot = replacement{fd, false, keep_tail, target, named};
+  slot->folder = std::move(folder);
   return fd;
 }
 
 bool is_replacement(int handle) { return find(handle) != nullptr; }
 
-void spoil_replacement(int handle) {
-  if (replacement* r = find(handle)) r->spoiled = true;
+void spoil_replacement(int handle, int error_number) {
+  if (replacement* r = find(handle)) {
+    r->spoiled = true;
+    r->error_number = error_number;
+  }
 }
 
-int commit_replacement(int handle) {
-  replacement* r = find(handle);
-  if (!r) return -1;
-  bool whole = !r->spoiled && (!r->keep_tail || append_tail(r->handle, r->target)) && ::fsync(r->handle) == 0;
-  if (!whole) {
-    discard_replacement(handle);
+int commit_replacements(const int* handles, std::size_t count, std::size_t& failed) {
+  std::vector<replacement*> all;
+  for (std::size_t i = 0; i < count; ++i) all.push_back(find(handles[i]));
+  auto give_up = [&](std::size_t index) {
+    failed = index;
+    if (all[index]) note_failure(write_failure_of(all[index]->error_number));
+    for (replacement* r : all)
+      if (r) end(*r);
     return -1;
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    if (!all[i] || !complete(*all[i])) return give_up(i);
+  // Signals wait meanwhile, so that no temporary name is left by an
+  // interruption between a link and its rename.
+  sigset_t every, before;
+  sigfillset(&every);
+  ::sigprocmask(SIG_BLOCK, &every, &before);
+  std::size_t linked = 0;
+  while (linked < count && link_beside(*all[linked])) ++linked;
+  // The renames, one per file. This is the only place where the old and
+  // the new can mix: a failure between two renames leaves the files renamed
+  // so far new and the rest old. Before the first one nothing is replaced.
+  std::size_t renamed = 0;
+  if (linked == count)
+    while (renamed < count && rename_in_place(*all[renamed])) ++renamed;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (linked < count) return give_up(linked);
+  if (renamed < count) return give_up(renamed);
+  for (replacement* r : all) {
+    bool closed = ::close(r->handle) == 0;
+    r->handle = -1;
+    if (closed) sync_folder(*r);
+    *r = replacement{};
   }
-  bool placed = put_in_place(*r);
-  if (placed) sync_folder(r->target);
-  *r = replacement{};
-  return placed ? 0 : -1;
+  return 0;
 }
 
 void discard_replacement(int handle) {
-  replacement* r = find(handle);
-  if (!r) return;
-  ::close(r->handle);
-  if (!r->named.empty()) ::unlink(r->named.c_str());
-  *r = replacement{};
+  if (replacement* r = find(handle)) end(*r);
 }
 
 int set_replacement_mode(int handle, unsigned mode) {

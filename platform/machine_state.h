@@ -87,6 +87,10 @@ struct keyboard_state {
 
 struct drive_table {
   std::array<std::optional<std::string>, 26> folders;
+  // Tests: the walk in place of openat2, and a hook between resolving a
+  // name and using it.
+  bool walk_only = false;
+  std::function<void()> resolved_hook;
   drive_table() {
     if (const char* home = std::getenv("HOME"); home && *home) folders['C' - 'A'] = home;
   }

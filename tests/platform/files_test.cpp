@@ -267,10 +267,11 @@ TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
   test_support::write_file(outside + "/KEEP.BIN", "keep");
   EXPECT_EQ(file_delete("D:\\LINKDIR\\KEEP.BIN"), -1);
   EXPECT_EQ(test_support::names_in(outside), std::vector<std::string>{"KEEP.BIN"});
-  // Reading through it is no harm.
-  int h = file_open("D:\\LINKDIR\\KEEP.BIN", OPEN_READ);
-  EXPECT_GE(h, 0);
-  file_close(h);
+  // Nor is anything read through it: the file is not there for the drive.
+  EXPECT_EQ(file_open("D:\\LINKDIR\\KEEP.BIN", OPEN_READ), -1);
+  EXPECT_EQ(file_error(), FILE_NOT_FOUND);
+  EXPECT_EQ(file_failure(), file_reason::LINK_OUTSIDE);
+  EXPECT_FALSE(file_exists("D:\\LINKDIR\\KEEP.BIN"));
 }
 
 TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {

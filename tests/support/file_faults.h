@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -115,6 +117,33 @@ inline bool is_kind(const std::filesystem::path& path, special_kind kind) {
     case special_kind::SOCKET: return S_ISSOCK(info.st_mode);
     default: return S_ISDIR(info.st_mode);
   }
+}
+
+// Runs body in a child process with a mount namespace of its own, where
+// mount has first made its mounts (a file bound over another, a small file
+// system); they vanish with the child. The child's wait status, or -1 when
+// this test may not make a mount namespace.
+inline int run_with_mounts(const std::function<bool()>& mount, const std::function<int()>& body) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    bool made = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount();
+    char answer = made ? 'y' : 'n';
+    ssize_t ignored = ::write(ready[1], &answer, 1);
+    (void)ignored;
+    ::_exit(made ? body() : 0);
+  }
+  ::close(ready[1]);
+  char answer = 'n';
+  ssize_t got = ::read(ready[0], &answer, 1);
+  ::close(ready[0]);
+  int status = -1;
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return got == 1 && answer == 'y' ? status : -1;
 }
 
 // The names in the folder, sorted; a temporary file left behind shows here.
