@@ -159,14 +159,15 @@ TEST_F(buffer_test, entries_that_are_no_regular_file_are_refused_at_once) {
 
 TEST_F(buffer_test, a_load_whose_read_fails_says_so_and_keeps_the_buffer) {
   // Reading this process's memory at address 0 fails with EIO: a regular
-  // file whose reads fail, as on a failing disk.
-  std::filesystem::create_symlink("/proc/self/mem", dir / "BROKEN.BIN");
+  // file whose reads fail, as on a failing disk. A drive of its own holds
+  // it, as a link to it would lead out of drive C:.
+  platform::map_drive('P', "/proc/self");
   for (int operation = 0; operation < 2; ++operation) {
     SCOPED_TRACE(LOAD_OR_SAVE[operation]);
     platform::reset_console();
     fill_buffer(operation == 0 ? BUFFER_MACH : BUFFER_EPROM);
     buffer_copy before;
-    platform::script_keys("C:\\BROKEN.BIN\rx");
+    platform::script_keys("P:\\MEM\rx");
     if (operation == 0)
       load_eprom_file();
     else

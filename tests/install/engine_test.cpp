@@ -1,13 +1,22 @@
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <optional>
 
 #include "install/install_engine.h"
 #include "install_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/folder_watch.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -33,6 +42,55 @@ class engine_test : public install_fixture {
     std::strcpy(target_dir, dir);
     return create_target_and_copy(record_question);
   }
+
+  // An installation into C: in a child where host_file is bound over the
+  // package's DEMO.BIN fails, names DEMO.BIN as unread and installs nothing.
+  void expect_unreadable_demo_fails_whole(const char* host_file) {
+    write_package();
+    const fs::path demo = package / "DEMO.BIN";
+    int status = test_support::run_with_mounts(
+        [&] { return ::mount(host_file, demo.c_str(), nullptr, MS_BIND, nullptr) == 0; },
+        [&] {
+          bool failed = install_result_for("C:") == INSTALL_FAILED;
+          bool named = install_problems.size() == 1 && install_problems[0].name == "DEMO.BIN" &&
+                       install_problems[0].reason == install_reason::READ_FAILED;
+          return (failed ? 0 : 1) | (named ? 0 : 2) | (names_in(drive_c).empty() ? 0 : 4);
+        });
+    if (status == -1) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not failed, 2: not named, 4: something was installed";
+  }
+};
+
+// A program started from path, killed and waited for when the object goes.
+class running_program {
+ public:
+  running_program(const fs::path& path, const char* argument) : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::execl(path.c_str(), path.c_str(), argument, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Running once its executable is the file.
+    const fs::path exe = "/proc/" + std::to_string(pid_) + "/exe";
+    for (int tries = 0; tries < 2000 && !started_; ++tries) {
+      std::error_code error;
+      started_ = fs::read_symlink(exe, error) == path;
+      if (!started_) ::usleep(1000);
+    }
+  }
+  ~running_program() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  running_program(const running_program&) = delete;
+  running_program& operator=(const running_program&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  pid_t pid_;
+  bool started_ = false;
 };
 
 TEST_F(engine_test, existing_target_gets_every_file_over_old_ones_without_a_question) {
@@ -127,22 +185,23 @@ TEST_F(engine_test, a_drive_without_mapping_does_not_exist) {
 
 TEST_F(engine_test, source_that_cannot_be_opened_for_writing_is_still_copied) {
   // A running program cannot be opened for writing, not even by root.
-  fs::path running = fs::read_symlink("/proc/self/exe");
-  fs::create_symlink(running, package / "ORMEK.EXE");
+  const fs::path program = package / "ORMEK.EXE";
+  fs::copy_file("/bin/sleep", program);
+  running_program sleeper(program, "30");
+  ASSERT_TRUE(sleeper.started());
+  errno = 0;
+  int writable = ::open(program.c_str(), O_WRONLY);
+  if (writable >= 0) ::close(writable);
+  if (errno != ETXTBSY) GTEST_SKIP() << "this kernel lets a running program be written";
   EXPECT_TRUE(install_to("C:"));
-  EXPECT_TRUE(read_file(drive_c / "ORMEK.EXE") == read_file(running));
+  EXPECT_TRUE(read_file(drive_c / "ORMEK.EXE") == read_file(program));
 }
 
 TEST_F(engine_test, short_read_removes_the_partial_target_and_fails) {
   // A sysfs file claims a page of length and holds a few bytes.
   const char* short_file = "/sys/kernel/uevent_seqnum";
   if (!fs::exists(short_file)) GTEST_SKIP() << short_file << " is not there";
-  write_package();
-  fs::remove(package / "DEMO.BIN");
-  fs::create_symlink(short_file, package / "DEMO.BIN");
-  EXPECT_FALSE(install_to("C:"));
-  EXPECT_FALSE(fs::exists(drive_c / "DEMO.BIN"));
-  EXPECT_EQ(read_file(drive_c / "DEMO.JED"), "contents of DEMO.JED");
+  expect_unreadable_demo_fails_whole(short_file);
 }
 
 TEST_F(engine_test, installing_into_the_package_folder_leaves_its_files_alone) {
@@ -157,23 +216,30 @@ TEST_F(engine_test, installing_into_the_package_folder_leaves_its_files_alone) {
   EXPECT_EQ(read_file(package / "ORMEKDOS.HLP"), "contents of ORMEKDOS.HLP");
 }
 
-TEST_F(engine_test, installed_files_get_owner_read_write_and_the_source_execute_bits_under_the_umask) {
-  const unsigned sources[] = {0644, 0755, 04755, 06777, 0444, 0000};
-  for (unsigned umask_bits : {022u, 077u}) {
-    for (unsigned source : sources) {
-      SCOPED_TRACE("source " + std::to_string(source) + " umask " + std::to_string(umask_bits));
-      if (source == 0000 && ::geteuid() != 0) continue;  // only root reads it
-      write_file(package / "ORMEKDOS.EXE", "program");
-      ::chmod((package / "ORMEKDOS.EXE").c_str(), source);
-      mode_t before = ::umask(umask_bits);
-      bool done = install_to("C:");
-      ::umask(before);
-      EXPECT_TRUE(done);
-      struct stat info;
-      ASSERT_EQ(::stat((drive_c / "ORMEKDOS.EXE").c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, (0666u | (source & 0111u)) & ~umask_bits);
-      fs::remove(package / "ORMEKDOS.EXE");
-    }
+TEST_F(engine_test, installed_modes_never_grant_what_the_source_did_not) {
+  const struct {
+    unsigned source, umask_bits, installed;
+  } rows[] = {
+      {0644, 022, 0644}, {0755, 022, 0755}, {04755, 022, 0755}, {06777, 022, 0755}, {01777, 000, 0755},
+      {0444, 022, 0644}, {0000, 022, 0600}, {0600, 022, 0600}, {0640, 022, 0640}, {0604, 000, 0604},
+      {0711, 022, 0711}, {0705, 000, 0705}, {0750, 000, 0750}, {0777, 000, 0755}, {0666, 000, 0644},
+      {0010, 022, 0710}, {0001, 000, 0701}, {0644, 077, 0600}, {0755, 077, 0700}, {0755, 027, 0750},
+  };
+  for (const auto& row : rows) {
+    char trace[64];
+    std::snprintf(trace, sizeof trace, "source %04o umask %03o", row.source, row.umask_bits);
+    SCOPED_TRACE(trace);
+    if ((row.source & 0444) == 0 && ::geteuid() != 0) continue;  // only root reads it
+    write_file(package / "ORMEKDOS.EXE", "program");
+    ::chmod((package / "ORMEKDOS.EXE").c_str(), row.source);
+    mode_t before = ::umask(row.umask_bits);
+    bool done = install_to("C:");
+    ::umask(before);
+    EXPECT_TRUE(done);
+    struct stat info;
+    ASSERT_EQ(::stat((drive_c / "ORMEKDOS.EXE").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, row.installed);
+    fs::remove(package / "ORMEKDOS.EXE");
   }
 }
 
@@ -218,48 +284,145 @@ TEST_F(engine_test, target_paths_are_read_with_dos_rules_and_stay_on_the_drive) 
 
 TEST_F(engine_test, a_copy_that_fails_keeps_the_previous_installation) {
   write_package();
-  const std::string big(20000, 'N');
-  write_file(package / "ORMEKDOS.EXE", big);
-  fs::create_directories(drive_c / "ORMEK");
-  for (const char* name : INSTALL_FILES) write_file(drive_c / "ORMEK" / name, std::string("installed ") + name);
-  const auto installed = test_support::names_in(drive_c / "ORMEK");
+  write_file(package / "ORMEKDOS.EXE", std::string(200000, 'N'));
+  const fs::path target = drive_c / "ORMEK";
+  fs::create_directories(target);
+  // In the child: the old installation is made, the new one fails, and
+  // every old file is byte for byte what it was, with nothing beside it.
+  auto reinstall = [&](const char* failing, install_reason reason, const char* frozen) {
+    return [&, failing, reason, frozen] {
+      for (const char* name : INSTALL_FILES) write_file(target / name, std::string("installed ") + name);
+      const auto installed = names_in(target);
+      std::optional<test_support::immutable_entry> freeze;
+      if (frozen && !freeze.emplace(target / frozen).applied()) return 8;
+      bool failed = install_result_for("C:\\ORMEK") == INSTALL_FAILED;
+      freeze.reset();
+      bool kept = names_in(target) == installed;
+      for (const char* name : INSTALL_FILES) kept = kept && read_file(target / name) == std::string("installed ") + name;
+      bool named = install_problems.size() == 1 && install_problems[0].name == failing &&
+                   install_problems[0].reason == reason;
+      return (failed ? 0 : 1) | (kept ? 0 : 2) | (named ? 0 : 4);
+    };
+  };
   const struct {
     const char* where;
-    rlim_t limit;  // 0: none
-    bool immutable;
+    std::function<int()> run;
   } rows[] = {
-      {"at open", 0, true},
-      {"half-way", 10000, false},
+      {"folder frozen: no probe, no level",
+       [&] {
+         return test_support::run_under_file_size_limit(
+             RLIM_INFINITY, reinstall("C:\\ORMEK", install_reason::CANNOT_CREATE, "."));
+       }},
+      {"a file frozen: refused at its open, after three copies",
+       [&] {
+         return test_support::run_under_file_size_limit(
+             RLIM_INFINITY, reinstall("C:\\ORMEK\\DEMO.JED", install_reason::ACCESS_DENIED, "DEMO.JED"));
+       }},
+      {"file-size limit half-way",
+       [&] {
+         return test_support::run_under_file_size_limit(
+             100000, reinstall("C:\\ORMEK\\ORMEKDOS.EXE", install_reason::TOO_LARGE, nullptr));
+       }},
+      {"full disk half-way",
+       [&] {
+         return test_support::run_with_mounts(
+             [&] { return ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=128k") == 0; },
+             reinstall("C:\\ORMEK\\ORMEKDOS.EXE", install_reason::NO_SPACE, nullptr));
+       }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.where);
-    std::optional<test_support::immutable_entry> frozen;
-    if (row.immutable && !frozen.emplace(drive_c / "ORMEK").applied()) {
+    int status = row.run();
+    if (status == -1) {
+      std::cout << "no mount namespace here: row skipped\n";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 8) {
       std::cout << "immutable flag not available here: row skipped\n";
       continue;
     }
-    int status = test_support::run_under_file_size_limit(row.limit ? row.limit : RLIM_INFINITY, [&] {
-      return install_result_for("C:\\ORMEK") == INSTALL_FAILED ? 0 : 1;
-    });
-    frozen.reset();
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the result says the installation failed";
-    EXPECT_EQ(read_file(drive_c / "ORMEK" / "ORMEKDOS.EXE"), "installed ORMEKDOS.EXE");
-    EXPECT_EQ(test_support::names_in(drive_c / "ORMEK"), installed) << "no temporary file is left";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not failed, 2: an old file changed, 4: not named as it should";
   }
+}
+
+TEST_F(engine_test, a_package_file_that_links_out_of_the_package_folder_is_refused_and_named) {
+  test_support::scratch_folder scratch_outside("install_outside_");
+  const fs::path outside = scratch_outside.path();
+  write_file(outside / "shadow", "secret");
+  fs::create_directories(package / "SUB");
+  write_file(package / "SUB" / "help", "help inside the package");
+  const struct {
+    const char* what;
+    std::string target;  // of the link ORMEKDOS.HLP in the package
+    bool installed;
+  } rows[] = {
+      {"absolute, outside", (outside / "shadow").string(), false},
+      {"relative, out of the package", "../c/ELSEWHERE", false},
+      {"relative, inside", "SUB/help", true},
+      {"absolute, inside", (package / "SUB" / "help").string(), true},
+  };
+  write_file(drive_c / "ELSEWHERE", "on the drive but not in the package");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_package();
+    fs::remove(package / "ORMEKDOS.HLP");
+    fs::create_symlink(row.target, package / "ORMEKDOS.HLP");
+    test_support::folder_watch watch(outside);
+    EXPECT_EQ(install_result_for("C:\\ORMEK"), row.installed ? INSTALL_DONE : INSTALL_FAILED);
+    EXPECT_EQ(watch.events(), std::vector<std::string>{}) << "nothing outside was read";
+    if (row.installed) {
+      EXPECT_EQ(read_file(drive_c / "ORMEK" / "ORMEKDOS.HLP"), "help inside the package");
+      EXPECT_TRUE(install_problems.empty());
+    } else {
+      EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "ORMEKDOS.HLP"));
+      EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "DEMO.BIN")) << "nothing is installed";
+      ASSERT_EQ(install_problems.size(), 1u);
+      EXPECT_EQ(install_problems[0].name, "ORMEKDOS.HLP");
+      EXPECT_EQ(install_problems[0].reason, install_reason::LINK_OUTSIDE);
+    }
+    fs::remove_all(drive_c / "ORMEK");
+    fs::remove(package / "ORMEKDOS.HLP");
+  }
+}
+
+TEST_F(engine_test, an_installed_file_without_write_bit_is_refused_even_for_root) {
+  write_package();
+  const fs::path target = drive_c / "ORMEK";
+  fs::create_directories(target);
+  for (const char* name : INSTALL_FILES) write_file(target / name, std::string("installed ") + name);
+  ::chmod((target / "DEMO.JED").c_str(), 0444);
+  EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_FAILED);
+  for (const char* name : INSTALL_FILES) EXPECT_EQ(read_file(target / name), std::string("installed ") + name) << name;
+  ASSERT_EQ(install_problems.size(), 1u);
+  EXPECT_EQ(install_problems[0].name, "C:\\ORMEK\\DEMO.JED");
+  EXPECT_EQ(install_problems[0].reason, install_reason::READ_ONLY);
+  EXPECT_EQ(install_problem_line(install_problems[0]), "C:\\ORMEK\\DEMO.JED : fichier en lecture seule");
+}
+
+TEST_F(engine_test, only_a_failed_run_counts_as_failed) {
+  write_package();
+  refuse_at = 1;
+  EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_REFUSED);
+  EXPECT_FALSE(last_install_failed) << "refused by the user";
+  refuse_at = 99;
+  EXPECT_EQ(install_result_for("Q:\\ORMEK"), INSTALL_FAILED);
+  EXPECT_TRUE(last_install_failed);
+  ASSERT_EQ(install_problems.size(), 1u);
+  EXPECT_EQ(install_problem_line(install_problems[0]), "Q:\\ORMEK : impossible de cr\xC3\xA9" "er le r\xC3\xA9pertoire");
+  EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_DONE);
+  EXPECT_FALSE(last_install_failed) << "the last run decides";
+  EXPECT_TRUE(install_problems.empty());
 }
 
 TEST_F(engine_test, the_result_is_false_when_a_package_file_cannot_be_read_or_none_is_there) {
   EXPECT_EQ(install_result_for("C:"), INSTALL_FAILED) << "an empty package folder";
   EXPECT_TRUE(names_in(drive_c).empty());
 
-  write_package();
+  EXPECT_EQ(install_problems.size(), 1u);
+  EXPECT_EQ(install_problems.at(0).reason, install_reason::NO_PACKAGE);
   // Reading this process's memory at address 0 fails with EIO.
-  fs::remove(package / "DEMO.BIN");
-  fs::create_symlink("/proc/self/mem", package / "DEMO.BIN");
-  EXPECT_EQ(install_result_for("C:"), INSTALL_FAILED);
-  EXPECT_FALSE(fs::exists(drive_c / "DEMO.BIN"));
-  EXPECT_EQ(read_file(drive_c / "DEMO.JED"), "contents of DEMO.JED") << "the others are copied";
+  expect_unreadable_demo_fails_whole("/proc/self/mem");
 }
 
 TEST_F(engine_test, fifos_and_other_entries_that_are_no_file_are_refused_without_blocking) {
@@ -274,7 +437,10 @@ TEST_F(engine_test, fifos_and_other_entries_that_are_no_file_are_refused_without
       if (!test_support::make_special(odd, kind)) continue;
       EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_FAILED);
       EXPECT_TRUE(test_support::is_kind(odd, kind));
-      EXPECT_EQ(read_file(drive_c / "ORMEK" / "DEMO.JED"), "contents of DEMO.JED");
+      EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "DEMO.JED")) << "nothing is installed";
+      ASSERT_EQ(install_problems.size(), 1u);
+      EXPECT_EQ(install_problems[0].name, source_side ? "DEMO.BIN" : "C:\\ORMEK\\DEMO.BIN");
+      EXPECT_EQ(install_problems[0].reason, install_reason::NOT_A_FILE);
       fs::remove_all(odd);
     }
   }
