@@ -5,9 +5,10 @@ import os
 import resource
 import shutil
 import signal
+import subprocess
 import unittest
 
-from session import BUILD, KEY_DOWN, Session, scratch_folder
+from session import BUILD, KEY_DOWN, Session, program, scratch_folder
 
 PACKAGE = ("ORMEKDOS.HLP", "DEMO.BIN", "DEMO.JED")
 ALT_F4 = "\x1b[1;3S"
@@ -67,18 +68,22 @@ class Installer(unittest.TestCase):
         self.assertTrue(s.terminal_restored())
         self.assertEqual(s.term.unknown, [])
 
-    def test_dos_part_under_a_file_size_limit_keeps_the_old_program(self):
+    def test_dos_part_under_a_file_size_limit_keeps_the_old_installation_and_says_why(self):
         target = os.path.join(self.drive_c, "ORMEK")
         os.mkdir(target)
-        with open(os.path.join(target, "ORMEKDOS.EXE"), "wb") as f:
-            f.write(b"the installed program")
+        old = {name: f"the installed {name}".encode() for name in PACKAGE + ("ORMEKDOS.EXE",)}
+        for name, data in old.items():
+            with open(os.path.join(target, name), "wb") as f:
+                f.write(data)
+        errors = os.path.join(scratch_folder(self, "ormek-errors-"), "stderr")
 
         def limited():
             # As a shell leaves it: SIGXFSZ at its default, which kills.
             signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (100000, resource.RLIM_INFINITY))
 
-        s = Session("INSTALL", env={"ORMEK_DRIVE_C": self.drive_c}, cwd=self.package, preexec_fn=limited)
+        s = Session("INSTALL", env={"ORMEK_DRIVE_C": self.drive_c}, cwd=self.package, preexec_fn=limited,
+                    stderr=errors)
         s.wait_for("Installation du programmateur ORMEK SYS QX3")
         s.key(KEY_DOWN)
         s.key(KEY_DOWN)
@@ -88,14 +93,33 @@ class Installer(unittest.TestCase):
         s.wait_for("Installation interrompue")
         s.key("\r")
         s.wait_gone("Installation interrompue")
-        with open(os.path.join(target, "ORMEKDOS.EXE"), "rb") as f:
-            self.assertEqual(f.read(), b"the installed program")
-        # The small files fit under the limit; no temporary file is left.
-        self.assertEqual(sorted(os.listdir(target)), sorted(PACKAGE + ("ORMEKDOS.EXE",)))
+        # The small files fit under the limit, the program does not: none of
+        # them is replaced, and no temporary file is left.
+        self.assertEqual(sorted(os.listdir(target)), sorted(old))
+        for name, data in old.items():
+            with open(os.path.join(target, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        with open(errors, "rb") as f:
+            self.assertEqual(f.read(), b"", "nothing on stderr while the screen is the program's")
         s.lone_escape(shows="Sortie du programme")
         s.key("\r")
-        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(s.wait_exit(), 1, "the last installation failed")
         self.assertTrue(s.terminal_restored())
+        with open(errors, "rb") as f:
+            self.assertEqual(f.read().decode("utf-8").splitlines(),
+                             ["C:\\ORMEK\\ORMEKDOS.EXE : taille de fichier limit\u00e9e (ulimit -f)"])
+
+    def test_help_and_arguments(self):
+        for args, code, on_stdout in ((["--help"], 0, True), (["--version"], 2, False), (["--help", "x"], 2, False),
+                                      (["C:\\ORMEK"], 2, False)):
+            with self.subTest(args=args):
+                done = subprocess.run([program("INSTALL"), *args], cwd=self.package, capture_output=True, timeout=60,
+                                      env={"PATH": os.environ.get("PATH", ""), "ORMEK_WINDOWS": "bad"})
+                self.assertEqual(done.returncode, code)
+                usage, other = (done.stdout, done.stderr) if on_stdout else (done.stderr, done.stdout)
+                self.assertTrue(usage.startswith("Usage : INSTALL\n".encode()), usage)
+                self.assertEqual(other, b"")
+                self.assertNotIn(b"\x1b", usage, "the screen is never taken")
 
     def test_windows_before_3_10_refuses_to_start(self):
         for version, starts in (("3.0", False), ("2.11", False), ("3.11", True)):
