@@ -120,8 +120,10 @@ std::optional<write_place> find_write_place(const open_root& root, std::string r
       auto next = length > 0 && static_cast<std::size_t>(length) < sizeof text
                       ? link_destination(root, folder, std::string(text, static_cast<std::size_t>(length)))
                       : std::nullopt;
-      bool leads_to_a_file = linked && ::fstat(linked.get(), &target) == 0 && S_ISREG(target.st_mode);
-      if (!leads_to_a_file || !next || hops >= MAX_HOPS) return place;
+      // Followed while it leads to something inside: the next hop tells a
+      // file from an entry that is none.
+      bool leads_inside = linked && ::fstat(linked.get(), &target) == 0;
+      if (!leads_inside || !next || hops >= MAX_HOPS) return place;
       relative = *next;
       continue;
     }

@@ -87,13 +87,10 @@ std::optional<std::string> matching_entry(int folder, const std::string& level) 
     return std::nullopt;
   }
   std::optional<std::string> found;
-  while (wanted)
-    if (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (dos_key(name) == wanted && (!found || name < *found)) found = name;
-    } else {
-      break;
-    }
+  while (dirent* entry = wanted ? ::readdir(dir) : nullptr) {
+    std::string name = entry->d_name;
+    if (dos_key(name) == wanted && (!found || name < *found)) found = name;
+  }
   ::closedir(dir);
   return found;
 }

@@ -128,6 +128,15 @@ TEST_P(files_links_test, links_are_followed_beneath_the_drive_and_never_out_of_i
   }
 }
 
+TEST_P(files_links_test, a_link_to_a_folder_inside_is_no_file_to_write) {
+  fs::create_directory_symlink("SUB", root / "LNK.BIN");
+  EXPECT_FALSE(write_name("D:\\LNK.BIN", "new bytes"));
+  EXPECT_EQ(file_error(), ACCESS_DENIED);
+  EXPECT_EQ(file_failure(), file_reason::NOT_A_FILE);
+  EXPECT_TRUE(fs::is_symlink(root / "LNK.BIN")) << "the link stays";
+  EXPECT_EQ(test_support::names_in(root / "SUB"), std::vector<std::string>{"IN.BIN"});
+}
+
 TEST_P(files_links_test, a_save_over_a_link_out_of_the_drive_takes_nothing_of_the_outside_file) {
   // Longer than what is written, with a mode of its own: neither its tail
   // nor its mode may come along.
