@@ -1,11 +1,8 @@
 #include "simulator/chip_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/files.h"
 
 namespace sim {
 
@@ -13,96 +10,82 @@ namespace {
 
 constexpr std::size_t MACH_FILE_SIZE = MACH_ROWS * MACH_COLUMNS + 1;
 
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// Replaces the file whole through the platform's file services, so that a
+// crash or a full disk leaves the previous content, no temporary name is
+// ever followed, and a file the user made read-only stays untouched.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  const int handle = platform::file_open_host(
+      path.c_str(), platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_BINARY);
+  bool ok = handle >= 0;
+  if (ok && platform::file_write(handle, bytes.data(), static_cast<unsigned>(bytes.size())) !=
+                static_cast<long>(bytes.size())) {
+    platform::file_discard(handle);
+    ok = false;
+  } else if (ok) {
+    ok = platform::file_close(handle) == 0;
   }
-  return true;
+  if (!ok) error = "\xC3\xA9" "criture impossible de " + path;
+  return ok;
 }
 
-// Writes the bytes to a temporary file in the same folder and renames it
-// over path, so that a crash or a full disk leaves the previous content
-// whole. A file the user made read-only stays untouched.
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string& error) {
-  error = "\xC3\xA9" "criture impossible de " + path;
-  struct stat old {};
-  const bool had_old = stat(path.c_str(), &old) == 0;
-  if (had_old && access(path.c_str(), W_OK) != 0) return false;
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  // The old file's permissions carry over where the file system keeps any.
-  if (had_old) (void)fchmod(fd, old.st_mode & 07777);
-  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  error.clear();
-  return true;
-}
-
-// Reads the whole file; false with a message when it exists but cannot be
-// read. missing is set (and bytes left empty) when there is no such file.
-bool read_file(const std::string& path, const char* label, std::vector<std::uint8_t>& bytes,
-               bool& missing, std::string& error) {
-  const std::string unreadable = std::string(label) + " : lecture impossible de " + path;
+// Why an existing path could not be opened for reading.
+std::string unreadable(const std::string& path, const char* label) {
   struct stat info {};
+  const std::string start = std::string(label) + " : ";
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return start + path + " est un dossier";
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return start + path + " n'est pas un fichier ordinaire";
+  return start + "lecture impossible de " + path;
+}
+
+// Fills bytes with the file, which must be a regular file of exactly size
+// bytes: a FIFO, a terminal or a device is never opened for reading, and
+// the size is known before a byte is read. missing is set (and bytes left
+// empty) when there is no such file.
+bool read_file(const std::string& path, const char* label, std::size_t size, std::vector<std::uint8_t>& bytes,
+               bool& missing, std::string& error) {
   missing = false;
-  if (stat(path.c_str(), &info) != 0) {
-    missing = errno == ENOENT;
-    if (!missing) error = unreadable;
+  const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_BINARY);
+  if (handle < 0) {
+    missing = platform::file_error() == platform::FILE_NOT_FOUND;
+    if (!missing) error = unreadable(path, label);
     return missing;
   }
-  if (S_ISDIR(info.st_mode)) {
-    error = std::string(label) + " : " + path + " est un dossier";
+  const long length = platform::file_length(handle);
+  if (length >= 0 && static_cast<std::size_t>(length) != size) {
+    platform::file_close(handle);
+    error = std::string(label) + " : le fichier " + path + " a " + std::to_string(length) + " octets au lieu de " +
+            std::to_string(size);
     return false;
   }
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = unreadable;
+  // One byte more than the chip holds shows a file that grew meanwhile.
+  bytes.resize(size + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const long n = platform::file_read(handle, bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  platform::file_close(handle);
+  if (length < 0 || got != size) {
+    error = std::string(label) + " : lecture impossible de " + path;
     return false;
   }
-  std::uint8_t buffer[8192];
-  ssize_t n = 0;
-  while ((n = read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  close(fd);
-  if (n < 0) {
-    error = unreadable;
-    return false;
-  }
+  bytes.resize(size);
   return true;
 }
 
 // A missing file is created with the blank chip; an existing one must hold
-// exactly size bytes, or it is refused and left as it is.
+// exactly the chip's size, or it is refused and left as it is.
 bool load_file(const std::string& path, const char* label, const std::vector<std::uint8_t>& blank,
                std::vector<std::uint8_t>& bytes, std::string& error) {
   bool missing = false;
-  if (!read_file(path, label, bytes, missing, error)) return false;
-  if (missing) {
-    bytes = blank;
-    if (write_file(path, blank, error)) return true;
-    error = std::string(label) + " : " + error;
-    return false;
-  }
-  if (bytes.size() != blank.size()) {
-    error = std::string(label) + " : le fichier " + path + " a " + std::to_string(bytes.size()) +
-            " octets au lieu de " + std::to_string(blank.size());
-    return false;
-  }
-  return true;
+  if (!read_file(path, label, blank.size(), bytes, missing, error)) return false;
+  if (!missing) return true;
+  bytes = blank;
+  if (write_file(path, blank, error)) return true;
+  error = std::string(label) + " : " + error;
+  return false;
 }
 
 std::vector<std::uint8_t> mach_bytes(const fuse_rows& fuses, bool protect) {

@@ -59,9 +59,10 @@
 //
 // Backing files: an EPROM file holds exactly the chip's bytes. A MACH file
 // holds the 61 rows of 72 fuse bytes, row 0 first, each from column 0 up,
-// then one byte: 1 when read protection is set, 0 otherwise. A file of
-// another size is refused, never replaced. Every write goes to a temporary
-// file in the same folder, renamed over the old one once complete.
+// then one byte: 1 when read protection is set, 0 otherwise. Only regular
+// files are used: a file of another size, a FIFO or a device is refused
+// before a byte is read, never replaced. Every write goes to an unnamed file
+// in the same folder that replaces the old one once complete.
 #pragma once
 
 #include <array>

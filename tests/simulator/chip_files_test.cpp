@@ -2,7 +2,11 @@
 // after every change, found again by the next module.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -72,7 +76,21 @@ TEST_F(sim_chip_files_test, unusable_files_are_refused_and_left_as_they_are) {
   std::ofstream(path("short.bin"), std::ios::binary) << "abc";
   std::ofstream(path("empty.bin"), std::ios::binary);
   std::ofstream(path("short.mach"), std::ios::binary) << std::string(100, 'x');
+  // None of these may be opened for reading: a FIFO or a terminal would
+  // block the start, /dev/zero would be read until memory runs out.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", path("zero_link"));
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal) | unlockpt(terminal), 0);
+  const std::string terminal_path = ptsname(terminal);
+  const std::string not_regular = " n'est pas un fichier ordinaire";
   const row rows[] = {
+      {"source=" + path("pipe"), nullptr, "source : " + path("pipe") + not_regular},
+      {"dest=/dev/zero", nullptr, "dest : /dev/zero" + not_regular},
+      {"mach=/dev/null", nullptr, "mach : /dev/null" + not_regular},
+      {"source=" + path("zero_link"), nullptr, "source : " + path("zero_link") + not_regular},
+      {"dest=" + terminal_path, nullptr, "dest : " + terminal_path + not_regular},
       {"type=2764,source=" + path("big.bin"), "big.bin",
        "source : le fichier " + path("big.bin") + " a 8193 octets au lieu de 8192"},
       {"dest=" + path("short.bin"), "short.bin",
@@ -99,6 +117,26 @@ TEST_F(sim_chip_files_test, unusable_files_are_refused_and_left_as_they_are) {
       EXPECT_EQ(contents(r.file), before) << r.options;
     }
   }
+  close(terminal);
+}
+
+// A link is followed to the regular file it names, both ways; a link planted
+// where a temporary could be named is never written through.
+TEST_F(sim_chip_files_test, links_lead_to_the_chip_file_and_planted_links_are_not_followed) {
+  std::ofstream(path("victim"), std::ios::binary) << "keep";
+  std::ofstream(path("real.bin"), std::ios::binary) << std::string(8192, '\x55');
+  fs::create_symlink(path("real.bin"), path("link.bin"));
+  for (const char* planted : {"link.bin", "real.bin"})
+    fs::create_symlink(path("victim"), path(planted) + ".tmp" + std::to_string(getpid()));
+  {
+    sim_test::pc_side pc("pace=fast,type=2764,dest=" + path("link.bin"));
+    EXPECT_EQ(pc.m->destination()[0], 0x55);
+    pc.send("M0"s + "Yo\x01\x00\x00"s);
+    EXPECT_EQ(pc.take_all(), "M0OKYo\x01\x00\x00OK"s);
+  }
+  EXPECT_TRUE(fs::is_symlink(path("link.bin")));
+  EXPECT_TRUE(contents("real.bin") == std::string(256, '\0') + std::string(8192 - 256, '\x55'));
+  EXPECT_EQ(contents("victim"), "keep");
 }
 
 // A write that fails half-way (here: the file size limit, as a full disk
