@@ -21,6 +21,9 @@ namespace {
 class sim_line final : public platform::serial_line {
  public:
   explicit sim_line(std::unique_ptr<module> m) : module_(std::move(m)) {}
+  ~sim_line() override { platform::cancel_event(release_); }
+  sim_line(const sim_line&) = delete;
+  sim_line& operator=(const sim_line&) = delete;
 
   // The module takes the byte at once, stamped with its arrival: it holds
   // no clock, and its replies carry their own times. The byte leaves at
@@ -49,15 +52,26 @@ class sim_line final : public platform::serial_line {
         pending_.push_back({taken, sent.time, false});
     }
     arm_wake();
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty() || !pc_ready_) return std::nullopt;
     platform::line_byte first = pending_.front();
     pending_.pop_front();
+    if (module_->settings().pace == pace_mode::FAST) wait_for_the_pc();
     return first;
   }
 
   module* get() { return module_.get(); }
 
  private:
+  // At pace=fast the module sends as fast as the PC takes its bytes: the
+  // next one comes at the next service, once the PC's program has run
+  // since the interrupt that took this one, so that no stream, however
+  // slow the PC, lands in one service and overruns its ring.
+  void wait_for_the_pc() {
+    if (pending_.empty() && module_->output().empty()) return;
+    pc_ready_ = false;
+    release_ = platform::schedule_at(platform::now_us(), [this] { pc_ready_ = true; });
+  }
+
   void arm_wake() {
     const auto& out = module_->output();
     if (!out.empty()) wake_.arm(out.front().time, platform::batched_wake(out.begin(), out.end()));
@@ -69,6 +83,8 @@ class sim_line final : public platform::serial_line {
   // Module bytes as the PC's receiver took them, not yet handed over.
   std::deque<platform::line_byte> pending_;
   platform::wake_alarm wake_;
+  bool pc_ready_ = true;
+  platform::event_id release_ = 0;
 };
 
 }  // namespace

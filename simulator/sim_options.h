@@ -12,7 +12,9 @@ namespace sim {
 
 enum class pace_mode {
   LINE,  // 10 bits a byte at the UART's rate, and the processing times below
-  FAST,  // no processing time, 1 us a byte (qx3sim's line still carries 9600 bit/s)
+  // No processing time, 1 us a byte, and in-process each byte no sooner than
+  // the PC has taken the one before (qx3sim's line still carries 9600 bit/s).
+  FAST,
 };
 
 // Faults for tests. Every one can also be changed at run time through

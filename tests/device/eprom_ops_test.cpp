@@ -5,6 +5,8 @@
 
 #include "device/eprom_ops.h"
 #include "device_fixture.h"
+#include "platform/pc.h"
+#include "platform/virtual_clock.h"
 
 namespace device_test {
 namespace {
@@ -57,6 +59,23 @@ TEST_F(eprom_ops, a_read_fills_the_image_for_the_chip_size_and_sums_only_what_wa
 TEST_F(eprom_ops, a_blank_2764_read_shows_its_checksum_on_the_buffer_line) {
   EXPECT_EQ(read_destination_eprom(), OP_DONE);
   EXPECT_EQ(std::string(buffer_line_text()), "FICHIER EPROM CHECKSUM : E000");
+}
+
+// A PC slower than the module's fast pace (here every port access costs
+// 5 us, as a trace written per byte does) still gets every byte: the module
+// sends no faster than the PC takes them, so its ring never overflows.
+TEST_F(eprom_ops, a_fast_module_waits_for_a_slow_pc) {
+  start("type=27256,pace=fast");
+  sim->source() = pattern(32768, 5);
+  platform::set_port_observer(
+      [](const platform::port_access&) { platform::set_virtual_time(platform::now_us() + 5); });
+
+  EXPECT_EQ(read_source_eprom(), OP_DONE);
+
+  platform::set_port_observer(nullptr);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(image(32768) == sim->source());
+  EXPECT_EQ(message_line(), "EPROM SOURCE LUE");
 }
 
 TEST_F(eprom_ops, a_read_whose_sum_disagrees_empties_the_buffer_but_keeps_the_bytes) {
