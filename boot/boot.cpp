@@ -2,13 +2,26 @@
 // (for ORMEKDOS) the terminal.
 #include "boot/boot.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "boot/port_report.h"
 #include "platform/machine.h"
+#include "platform/shown_text.h"
 #include "platform/startup.h"
+#include "platform/trace.h"
 
 namespace boot {
+namespace {
+
+// Once the terminal is back: the trace lacks what came after a failed write.
+void report_incomplete_trace() {
+  if (!platform::trace_incomplete()) return;
+  std::fprintf(stderr, "ORMEK_TRACE : \xC3\xA9" "criture impossible dans \"%s\", la trace est incompl\xC3\xA8te\n",
+               platform::shown_text(platform::trace_path()).c_str());
+}
+
+}  // namespace
 
 std::optional<std::string> start_qx3(const std::optional<std::string>& port, std::array<port_wiring, 2>& wired) {
   if (port) {
@@ -30,6 +43,9 @@ void start_ormekdos() {
   platform::set_exit_report([](int code) {
     if (code == 1) print_port_reports();
   });
+  // Registered before the terminal is taken, so it runs after the
+  // terminal's own restore at exit.
+  std::atexit(report_incomplete_trace);
   platform::take_terminal_or_refuse();
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/shown_text.h"
+
 namespace boot {
 namespace {
 
@@ -26,10 +28,10 @@ std::string port_report(int com, const port_wiring& wiring, platform::tty_refusa
     case port_wiring::kind::NONE:
       return line + ": reli\xC3\xA9 \xC3\xA0 rien (none)";
     case port_wiring::kind::SIM:
-      line += "(sim" + (wiring.text.empty() ? std::string() : ":" + wiring.text) + ")";
+      line += "(sim" + (wiring.text.empty() ? std::string() : ":" + platform::shown_text(wiring.text)) + ")";
       break;
     case port_wiring::kind::TTY:
-      line += "(" + wiring.text + ")";
+      line += "(" + platform::shown_text(wiring.text) + ")";
       break;
   }
   if (refused != platform::tty_refusal::NONE) return line + " : " + platform::tty_refusal_text(refused);

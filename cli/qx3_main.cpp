@@ -20,7 +20,9 @@
 #include "link/module.h"
 #include "link/op_sink.h"
 #include "platform/clock.h"
+#include "platform/shown_text.h"
 #include "platform/standard_streams.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -157,5 +159,10 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
   progress_end();
   print_outcome(qx3, outcome);
+  if (platform::trace_incomplete()) {
+    std::fprintf(stderr, "qx3: ORMEK_TRACE: a write to \"%s\" failed, the trace is incomplete\n",
+                 platform::shown_text(platform::trace_path()).c_str());
+    if (outcome.exit_code == EXIT_DONE) return EXIT_USAGE;
+  }
   return outcome.exit_code;
 }

@@ -1,10 +1,13 @@
 #include "cli/qx3_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/json_writer.h"
 #include "device/eprom_size.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -62,6 +65,19 @@ std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
   return "";
 }
 
+// Each line of text as a terminal may show it: the file names and ports in
+// it can send the terminal nothing.
+std::string shown_lines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    if (start > 0) shown += '\n';
+    shown += platform::shown_text(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+  return shown;
+}
+
 std::string report_json(const verify_report& report) {
   std::string first = "[";
   for (const byte_difference& d : report.first) {
@@ -104,10 +120,10 @@ void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   if (qx3.args.json) {
     std::printf("%s\n", outcome_json(qx3, outcome).c_str());
   } else if (outcome.exit_code == 0 && (!qx3.args.quiet || qx3.args.command == command_kind::INFO)) {
-    std::printf("%s\n", success_text(qx3).c_str());
+    std::printf("%s\n", shown_lines(success_text(qx3)).c_str());
   } else if (qx3.report) {
     std::fputs(report_text(*qx3.report).c_str(), stdout);
   }
   std::fflush(stdout);
-  if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", outcome.message.c_str());
+  if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(outcome.message).c_str());
 }

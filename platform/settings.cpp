@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <string_view>
 
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -45,30 +45,8 @@ std::optional<windows_version> parse_windows_version(const std::string& text) {
   return windows_version{major, minor};
 }
 
-namespace {
-
-// A control byte of a refused value (or of a reason quoting it) is written
-// as \xNN, so the message stays one line and sends the terminal no command.
-std::string printable(std::string_view text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += digits[byte >> 4];
-      out += digits[byte & 0x0F];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string setting_refusal(const char* name, const char* value, const std::string& why) {
-  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + printable(value) + "\" (" + printable(why) + ")";
+  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + shown_text(value) + "\" (" + shown_text(why) + ")";
 }
 
 std::optional<std::string> parse_drive_setting(const char* name, const char* value,
@@ -110,9 +88,13 @@ std::optional<std::string> apply_platform_settings(const platform_settings& sett
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (const auto& folder = settings.drives[letter - 'A']) map_drive(letter, *folder);
   set_windows_setting(settings.windows);
-  if (settings.trace && !open_trace(*settings.trace))
-    return setting_refusal("ORMEK_TRACE", settings.trace->c_str(), "fichier impossible \xC3\xA0 ouvrir");
-  return std::nullopt;
+  trace_refusal why = trace_refusal::NONE;
+  if (!settings.trace || open_trace(*settings.trace, why)) return std::nullopt;
+  const char* reason = why == trace_refusal::LINK ? "lien symbolique, jamais suivi"
+                       : why == trace_refusal::NOT_REGULAR
+                           ? "pas un fichier ordinaire : FIFO, terminal ou p\xC3\xA9riph\xC3\xA9rique"
+                           : "fichier impossible \xC3\xA0 ouvrir";
+  return setting_refusal("ORMEK_TRACE", settings.trace->c_str(), reason);
 }
 
 }  // namespace platform

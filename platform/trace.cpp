@@ -1,37 +1,89 @@
 // The serial trace: one line per byte, stamped with its time on the line.
 #include "platform/trace.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 
 namespace platform {
 namespace {
 
-std::FILE* trace_file = nullptr;
+struct trace_state {
+  std::FILE* file = nullptr;
+  std::string path;
+  bool incomplete = false;
+};
+
+trace_state& trace() {
+  static trace_state& state = *new trace_state;
+  return state;
+}
+
+// The descriptor of a regular file at path, emptied; -1 with why otherwise.
+// O_NONBLOCK keeps the open of a FIFO from waiting for a reader; a device
+// is opened only to be refused by its kind, and never emptied.
+int open_regular(const std::string& path, trace_refusal& why) {
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    why = errno == ELOOP ? trace_refusal::LINK
+          : errno == ENXIO || errno == EISDIR ? trace_refusal::NOT_REGULAR
+                                               : trace_refusal::CANNOT_OPEN;
+    return -1;
+  }
+  struct stat info;
+  why = trace_refusal::NONE;
+  if (::fstat(fd, &info) != 0) why = trace_refusal::CANNOT_OPEN;
+  else if (!S_ISREG(info.st_mode)) why = trace_refusal::NOT_REGULAR;
+  else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) why = trace_refusal::CANNOT_OPEN;
+  if (why == trace_refusal::NONE) return fd;
+  ::close(fd);
+  return -1;
+}
 
 }  // namespace
 
-bool open_trace(const std::string& path) {
+bool open_trace(const std::string& path, trace_refusal& why) {
   close_trace();
-  trace_file = std::fopen(path.c_str(), "w");
-  if (!trace_file) return false;
+  const int fd = open_regular(path, why);
+  if (fd < 0) return false;
+  trace_state& s = trace();
+  s.file = ::fdopen(fd, "w");
+  if (!s.file) {
+    ::close(fd);
+    why = trace_refusal::CANNOT_OPEN;
+    return false;
+  }
   // Line-buffered, so that the trace is complete however the program ends.
-  std::setvbuf(trace_file, nullptr, _IOLBF, 0);
+  std::setvbuf(s.file, nullptr, _IOLBF, 0);
+  s.path = path;
+  s.incomplete = false;
   return true;
 }
 
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
-  if (!trace_file) return;
+  trace_state& s = trace();
+  if (!s.file || s.incomplete) return;
   const char* way = direction == trace_direction::TO_LINE ? "PC->line" : "line->PC";
   char shown = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-  std::fprintf(trace_file, "%10llu.%03llu COM%d %s %02X %c\n", static_cast<unsigned long long>(t / 1000),
-               static_cast<unsigned long long>(t % 1000), com, way, byte, shown);
+  if (std::fprintf(s.file, "%10llu.%03llu COM%d %s %02X %c\n", static_cast<unsigned long long>(t / 1000),
+                   static_cast<unsigned long long>(t % 1000), com, way, byte, shown) < 0)
+    s.incomplete = true;
 }
 
 void close_trace() {
-  if (!trace_file) return;
-  std::fclose(trace_file);
-  trace_file = nullptr;
+  trace_state& s = trace();
+  if (!s.file) return;
+  if (std::fclose(s.file) != 0) s.incomplete = true;
+  s.file = nullptr;
 }
+
+bool trace_incomplete() { return trace().incomplete; }
+
+const std::string& trace_path() { return trace().path; }
 
 }  // namespace platform

@@ -11,11 +11,32 @@ namespace platform {
 
 enum class trace_direction { TO_LINE, FROM_LINE };
 
-// Starts tracing into the file; false when it cannot be opened.
-bool open_trace(const std::string& path);
+// Why a trace file was not opened.
+enum class trace_refusal {
+  NONE,
+  LINK,         // a symbolic link, never followed
+  NOT_REGULAR,  // a FIFO, a terminal, a device, a folder
+  CANNOT_OPEN,
+};
+
+// Starts tracing into the file: a regular file, emptied, or a new name. A
+// link is never followed and nothing else is opened in a way that could
+// block or act on a device; the descriptor is not inherited. False, with
+// why, when the file is refused.
+bool open_trace(const std::string& path, trace_refusal& why);
+inline bool open_trace(const std::string& path) {
+  trace_refusal why;
+  return open_trace(path, why);
+}
 // time: when the byte was on the line (for a received byte, when its stop
 // bit arrived, not when the UART took it).
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros time);
 void close_trace();
+
+// True once a trace write has failed (a full disk, a size limit): the
+// trace lacks what came after, and is no longer written.
+bool trace_incomplete();
+// The file last opened for the trace, empty when none was.
+const std::string& trace_path();
 
 }  // namespace platform

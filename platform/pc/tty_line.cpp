@@ -8,7 +8,9 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <linux/major.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -215,20 +217,23 @@ void ask_low_latency(int fd) {
   ioctl(fd, TIOCSSERIAL, &info);
 }
 
-// True when fd is the terminal the program runs on (a serial console on
-// /dev/ttyS0, say): driving it as a line would feed the user's keys to the
-// link and leave that terminal raw at 9600 bit/s.
+}  // namespace
+
 bool is_own_terminal(int fd) {
   struct stat line;
   if (fstat(fd, &line) != 0 || !S_ISCHR(line.st_mode)) return false;
+  // /dev/tty is always the opener's controlling terminal.
+  if (line.st_rdev == makedev(TTYAUX_MAJOR, 0)) return true;
+  // A terminal that controls this program's session is its own, whatever
+  // name reached it.
+  pid_t session = 0;
+  if (ioctl(fd, TIOCGSID, &session) == 0 && session == getsid(0)) return true;
   for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat terminal;
-    if (fstat(own, &terminal) == 0 && S_ISCHR(terminal.st_mode) && terminal.st_rdev == line.st_rdev) return true;
+    if (isatty(own) && fstat(own, &terminal) == 0 && terminal.st_rdev == line.st_rdev) return true;
   }
   return false;
 }
-
-}  // namespace
 
 tty_refusal refusal_of_open_error(int error) {
   switch (error) {

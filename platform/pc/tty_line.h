@@ -20,6 +20,13 @@ enum class tty_refusal {
   UNUSABLE,        // a terminal that refuses the line settings
 };
 
+// True when fd is the terminal the program runs on: /dev/tty, the terminal
+// that controls its session under any name, or the one on its standard
+// streams (a serial console on /dev/ttyS0, say). Driving it as a line would
+// feed the user's keys to the link, write on the screen and leave that
+// terminal raw at 9600 bit/s.
+bool is_own_terminal(int fd);
+
 // The refusal that the errno of a failed open stands for.
 tty_refusal refusal_of_open_error(int error);
 // The reason as the programs tell it on stderr (UTF-8), with what fixes it.

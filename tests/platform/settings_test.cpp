@@ -98,7 +98,7 @@ TEST(settings_test, a_refused_value_shows_its_control_bytes_as_hex) {
   platform_settings settings;
   auto error = read_platform_settings(env.lookup(), settings);
   ASSERT_TRUE(error);
-  EXPECT_EQ(*error, "ORMEK_WINDOWS : valeur refus\xC3\xA9" "e \"3\\x0a\\x1b[2J\\x7f\xe9\" "
+  EXPECT_EQ(*error, "ORMEK_WINDOWS : valeur refus\xC3\xA9" "e \"3\\x0a\\x1b[2J\\x7f\\xe9\" "
                     "(version attendue comme 3.10 ou 4.0)");
 }
 
