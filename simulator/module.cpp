@@ -127,6 +127,26 @@ void add_mismatch(reply& r, std::uint8_t where_high, std::uint8_t where_low, std
              static_cast<std::uint8_t>(std::min(count, 255u))};
 }
 
+namespace {
+
+// Keeps the last LOG_TAIL entries at least: once the log holds twice that,
+// its older half goes in one step. Returns how many went.
+std::size_t append_to_tail(std::vector<std::string>& log, std::string entry) {
+  log.push_back(std::move(entry));
+  if (log.size() < 2 * LOG_TAIL) return 0;
+  log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(LOG_TAIL));
+  return LOG_TAIL;
+}
+
+}  // namespace
+
+void module_state::log_command(const std::string& entry) {
+  append_to_tail(log, entry);
+  log_configuration(entry);
+}
+
+void module_state::log_configuration(const std::string& entry) { full_log_dropped += append_to_tail(full_log, entry); }
+
 void module_state::add_ok(reply& r) const {
   r.bytes.push_back(opts.fault.bad_ack_first ? 'X' : 'O');
   r.bytes.push_back(opts.fault.bad_ack_second ? 'X' : 'K');
@@ -187,12 +207,14 @@ void send_at(module_state& s, platform::micros earliest, std::uint8_t byte,
 
 void module::receive(std::uint8_t byte, platform::micros time) {
   module_state& s = *s_;
+  // A byte that comes while the output queue is full is lost, as a UART
+  // overruns: neither echoed nor taken.
+  if (s.out.size() >= OUTPUT_LIMIT) return;
   const platform::micros byte_us = byte_time();
   send_at(s, time, static_cast<std::uint8_t>(s.opts.fault.bad_echo ? byte ^ 0x20 : byte), byte_us);
 
   if (!s.command.empty() && time - s.last_arrival > COMMAND_GAP_MS * 1000ull) {
-    s.log.push_back("dropped " + short_form(s.command));
-    s.full_log.push_back(s.log.back());
+    s.log_command("dropped " + short_form(s.command));
     s.command.clear();
   }
   s.last_arrival = time;
@@ -200,14 +222,12 @@ void module::receive(std::uint8_t byte, platform::micros time) {
   match m = classify(s.command);
   if (m == match::NONE && s.command.size() > 1) {
     s.command.pop_back();
-    s.log.push_back("dropped " + short_form(s.command));
-    s.full_log.push_back(s.log.back());
+    s.log_command("dropped " + short_form(s.command));
     s.command = {byte};
     m = classify(s.command);
   }
   if (m == match::NONE) {
-    s.log.push_back("?" + hex_byte(byte));
-    s.full_log.push_back(s.log.back());
+    s.log_command("?" + hex_byte(byte));
     s.command.clear();
     return;
   }
@@ -216,12 +236,11 @@ void module::receive(std::uint8_t byte, platform::micros time) {
   std::vector<std::uint8_t> command;
   command.swap(s.command);
   if (is_config_text(command)) {
-    s.full_log.push_back("cfg " + std::string(as_text(command)));
+    s.log_configuration("cfg " + std::string(as_text(command)));
     return;
   }
   reply r = run_command(s, command);
-  s.log.push_back(r.log);
-  s.full_log.push_back(r.log);
+  s.log_command(r.log);
   if (r.bytes.empty()) return;
   const bool fast = s.opts.pace == pace_mode::FAST;
   platform::micros at = std::max(time, s.busy_until) + (fast ? 0 : r.work_ms * 1000ull) +
@@ -240,10 +259,12 @@ timed_byte module::take_output() {
 
 const std::vector<std::string>& module::command_log() const { return s_->log; }
 const std::vector<std::string>& module::full_log() const { return s_->full_log; }
+std::uint64_t module::full_log_dropped() const { return s_->full_log_dropped; }
 
 void module::clear_log() {
   s_->log.clear();
   s_->full_log.clear();
+  s_->full_log_dropped = 0;
 }
 
 const options& module::settings() const { return s_->opts; }

@@ -92,6 +92,13 @@ constexpr std::uint32_t MACH_TEST_MS = 50;      // "Zb", "Zv"
 constexpr std::uint32_t MACH_PROTECT_MS = 100;  // "Zp1"
 constexpr std::uint32_t COMMAND_GAP_MS = 1000;  // a command is dropped after this silence
 
+// The module's bounds, so that no client can grow it without end. The
+// output queue holds the longest reply (a 27256 read) with room to spare;
+// a byte that comes while it is full is lost, as a UART overruns. The logs
+// keep their last LOG_TAIL entries at least (at most twice as many).
+constexpr std::size_t OUTPUT_LIMIT = 65536;
+constexpr std::size_t LOG_TAIL = 4096;
+
 struct timed_byte {
   std::uint8_t byte;
   platform::micros time;  // the moment the byte has fully arrived at the PC
@@ -126,10 +133,14 @@ class module {
   //   "Yw 256 sum=3A" "Yc 256" "Yv 32768"
   //   "Zi" "Z0" "Zr" "Zw sum=3A" "Zb" "Zc" "Zv" "Zp1"
   //   "dropped Yw" (a command cut by silence) "?41" (an unknown byte, hex)
-  // A command enters the log once all its bytes have arrived.
+  // A command enters the log once all its bytes have arrived; only the
+  // log's tail is kept (LOG_TAIL).
   const std::vector<std::string>& command_log() const;
   // The same with the configuration texts as "cfg FH0", "cfg F 0", ...
   const std::vector<std::string>& full_log() const;
+  // How many entries the full log has dropped from its start since it was
+  // last cleared: entry i of full_log() is the (dropped + i)-th.
+  std::uint64_t full_log_dropped() const;
   void clear_log();
 
   // The virtual chips. The EPROM vectors have the type's size. After

@@ -38,8 +38,12 @@ struct module_state {
 
   std::vector<std::string> log;
   std::vector<std::string> full_log;
+  std::uint64_t full_log_dropped = 0;
   std::string store_error;
 
+  // An entry for both logs, and one for the full log only.
+  void log_command(const std::string& entry);
+  void log_configuration(const std::string& entry);
   std::uint32_t eprom_mask() const { return static_cast<std::uint32_t>(source.size()) - 1; }
   void add_ok(reply& r) const;
   void add_sum(reply& r, unsigned sum) const;

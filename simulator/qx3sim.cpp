@@ -23,6 +23,7 @@
 
 #include "platform/pc/tty_line.h"
 #include "platform/serial_line.h"
+#include "platform/shown_text.h"
 #include "simulator/line_framing.h"
 #include "simulator/module.h"
 
@@ -67,7 +68,7 @@ int parse_arguments(int argc, char** argv, arguments& args) {
     if (arg.rfind("--", 0) == 0) error = "argument inconnu";
     if (!error) error = sim::apply_option(args.opts, arg);
     if (error) {
-      std::cerr << "qx3sim : valeur refus\xC3\xA9" "e \"" << arg << "\" (" << *error
+      std::cerr << "qx3sim : valeur refus\xC3\xA9" "e \"" << platform::shown_text(arg) << "\" (" << platform::shown_text(*error)
                 << ")\n(qx3sim --help liste les options)\n";
       return 2;
     }
@@ -136,13 +137,15 @@ bool open_line(const std::string& tty, served_line& line) {
     line.fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line.fd < 0) {
       refused = platform::refusal_of_open_error(errno);
+    } else if (platform::is_own_terminal(line.fd)) {
+      refused = platform::tty_refusal::OWN_TERMINAL;
     } else if (!isatty(line.fd)) {
       refused = platform::tty_refusal::NOT_A_TERMINAL;
     } else if (ioctl(line.fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
       refused = platform::tty_refusal::IN_USE;
     }
     if (refused != platform::tty_refusal::NONE) {
-      std::cerr << "qx3sim: --tty " << tty << " : " << platform::tty_refusal_text(refused) << "\n";
+      std::cerr << "qx3sim: --tty " << platform::shown_text(tty) << " : " << platform::tty_refusal_text(refused) << "\n";
       if (line.fd >= 0) close(line.fd);
       line.fd = -1;
       return false;
@@ -193,6 +196,7 @@ platform::micros now_us() {
 // never faster than 9600 bit/s, since that is all a line carries (at
 // pace=fast the module's bytes are a microsecond apart).
 struct line_writer {
+  static constexpr std::size_t UNSENT_LIMIT = 4096;
   platform::micros wire_free = 0;
   std::vector<std::uint8_t> unsent;
 
@@ -204,10 +208,11 @@ struct line_writer {
 
   // Moves every byte whose time has come into unsent, as the client's
   // receiver takes it, and writes what the line takes of unsent; false when
-  // the line is gone.
+  // the line is gone. A client that stops reading leaves the module's
+  // bytes in the module's own bounded queue, not here.
   bool write_due(sim::module& m, int fd, const sim::line_format& client) {
     const platform::micros now = now_us();
-    for (auto t = next_time(m); t && *t <= now; t = next_time(m)) {
+    for (auto t = next_time(m); t && *t <= now && unsent.size() < UNSENT_LIMIT; t = next_time(m)) {
       wire_free = *t + platform::byte_time_us(sim::MODULE_FORMAT.baud);
       for (std::uint8_t seen : sim::reframe(m.take_output().byte, sim::MODULE_FORMAT, client))
         unsent.push_back(seen);
@@ -228,7 +233,7 @@ struct line_writer {
 };
 
 int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked) {
-  std::size_t logged = 0;
+  std::uint64_t logged = 0;  // entries of the full log written so far
   std::string reported_error;
   line_writer writer;
   while (!stop_requested) {
@@ -265,29 +270,31 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
       std::uint8_t buffer[512];
       ssize_t n = read(line.fd, buffer, sizeof buffer);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        std::cerr << "qx3sim: the line " << line.path << " hung up\n";
+        std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
         return 1;
       }
       platform::micros now = now_us();
       for (ssize_t i = 0; i < n; ++i)
         for (std::uint8_t seen : sim::reframe(buffer[i], client, sim::MODULE_FORMAT)) m.receive(seen, now);
     } else if (p.revents & (POLLHUP | POLLERR)) {
-      std::cerr << "qx3sim: the line " << line.path << " hung up\n";
+      std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
       return 1;
     }
     if (!writer.write_due(m, line.fd, client)) {
-      std::cerr << "qx3sim: cannot write to " << line.path << ": " << std::strerror(errno)
+      std::cerr << "qx3sim: cannot write to " << platform::shown_text(line.path) << ": " << std::strerror(errno)
                 << "\n";
       return 1;
     }
     if (log) {
       const auto& entries = m.full_log();
-      for (; logged < entries.size(); ++logged) *log << entries[logged] << '\n';
+      const std::uint64_t dropped = m.full_log_dropped();
+      for (logged = std::max(logged, dropped); logged < dropped + entries.size(); ++logged)
+        *log << entries[logged - dropped] << '\n';
       log->flush();
     }
     if (m.store_error() != reported_error) {
       reported_error = m.store_error();
-      std::cerr << "qx3sim: " << reported_error << "\n";
+      std::cerr << "qx3sim: " << platform::shown_text(reported_error) << "\n";
     }
   }
   return 0;
@@ -303,13 +310,13 @@ int main(int argc, char** argv) {
   if (!args.log.empty()) {
     log.open(args.log, std::ios::app);
     if (!log) {
-      std::cerr << "qx3sim: cannot open the log " << args.log << "\n";
+      std::cerr << "qx3sim: cannot open the log " << platform::shown_text(args.log) << "\n";
       return 2;
     }
   }
   std::unique_ptr<sim::module> m;
   if (auto error = sim::module::create(args.opts, m)) {
-    std::cerr << "qx3sim: " << *error << "\n";
+    std::cerr << "qx3sim: " << platform::shown_text(*error) << "\n";
     return 2;
   }
   served_line line;
@@ -332,7 +339,7 @@ int main(int argc, char** argv) {
   // The module's bytes leave at their microsecond; the kernel's default
   // timer slack would make each one late by up to 50 us.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  std::cout << line.path << std::endl;
+  std::cout << platform::shown_text(line.path) << std::endl;
   int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked);
   close(line.fd);
   if (line.held >= 0) close(line.held);

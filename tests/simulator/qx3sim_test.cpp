@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +169,63 @@ TEST(qx3sim_test, a_client_at_another_rate_is_not_understood) {
       EXPECT_EQ(got.find("ORMEK"), std::string::npos) << r.name;
     }
   }
+  close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
+// The most resident memory the process has had, in KiB.
+long peak_resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A client that writes without end and reads little grows qx3sim no
+// further than its bounds: the echoes overrun as a UART does, the log keeps
+// its tail, and what the client leaves unread stays in the bounded queue.
+TEST(qx3sim_test, a_flooding_client_leaves_its_memory_bounded) {
+  // The sanitizer build holds freed memory back (256 MB by default); the
+  // bound tested is the program's own. Other builds ignore the setting.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=1").c_str(), 1);
+  child sim = start_qx3sim({});
+  if (asan) setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  ASSERT_GT(sim.pid, 0);
+  std::string path = read_until(sim.out, "\n");
+  ASSERT_FALSE(path.empty());
+  path.pop_back();
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << path;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  ASSERT_EQ(write(fd, "Hr", 2), 2);
+  ASSERT_EQ(read_until(fd, "ORMEK SYS"), "HrORMEK SYS");
+  const long before = peak_resident_kib(sim.pid);
+  ASSERT_GT(before, 0);
+
+  // 4 MiB of bytes that start no command, or 5 s of trying.
+  const std::string flood(4096, 'x');
+  std::size_t written = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (written < (4u << 20) && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLOUT | POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char echoes[4096];
+    if (p.revents & POLLIN) (void)read(fd, echoes, sizeof echoes);
+    ssize_t n = (p.revents & POLLOUT) ? write(fd, flood.data(), flood.size()) : 0;
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  const long after = peak_resident_kib(sim.pid);
+  EXPECT_LT(after - before, 32 * 1024) << written << " bytes written, peak " << before << " KiB before, " << after
+                                       << " KiB after";
   close(fd);
   kill(sim.pid, SIGTERM);
   EXPECT_EQ(wait_exit(sim.pid), 0);
