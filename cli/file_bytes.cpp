@@ -31,10 +31,7 @@ file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
 
 namespace {
 
-const std::string* bytes_to_write = nullptr;
-
-bool write_bytes(int handle) {
-  const std::string& bytes = *bytes_to_write;
+bool write_bytes(int handle, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     if (platform::file_write(handle, bytes.data() + done, chunk) != static_cast<long>(chunk)) return false;
@@ -45,7 +42,7 @@ bool write_bytes(int handle) {
 
 }  // namespace
 
-bool write_file_with(const std::string& path, bool (*write)(int handle)) {
+bool write_file_with(const std::string& path, const file_work& write) {
   const int handle = platform::file_open_host(
       path.c_str(), platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_BINARY);
   if (handle < 0) return false;
@@ -57,13 +54,10 @@ bool write_file_with(const std::string& path, bool (*write)(int handle)) {
 }
 
 bool write_file_bytes(const std::string& path, const std::string& bytes) {
-  bytes_to_write = &bytes;
-  const bool written = write_file_with(path, write_bytes);
-  bytes_to_write = nullptr;
-  return written;
+  return write_file_with(path, [&bytes](int handle) { return write_bytes(handle, bytes); });
 }
 
-bool read_file_with(const std::string& path, bool (*read)(int handle)) {
+bool read_file_with(const std::string& path, const file_work& read) {
   const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
   if (handle < 0) return false;
   const bool done = read(handle);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,11 @@ file_read_result read_file_bytes(const std::string& path, std::size_t limit);
 // Replaces the file whole; false when it could not be written, the old file
 // then left as it was.
 bool write_file_bytes(const std::string& path, const std::string& bytes);
-// The same with what write puts through the handle it is given.
-bool write_file_with(const std::string& path, bool (*write)(int handle));
+
+// What writes or reads through an open file, carrying what it works on;
+// false when a write or a read failed.
+using file_work = std::function<bool(int handle)>;
+// Replaces the file whole with what write puts through the handle it is given.
+bool write_file_with(const std::string& path, const file_work& write);
 // Gives read the open file; false when it cannot be opened or read fails.
-bool read_file_with(const std::string& path, bool (*read)(int handle));
+bool read_file_with(const std::string& path, const file_work& read);

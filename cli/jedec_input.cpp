@@ -15,14 +15,11 @@ struct outside_fuses {
   int count = 0;
   int first_line = 0;
 };
-outside_fuses outside;
 
 void count_outside_fuse(void* context, int line) {
   auto& fuses = *static_cast<outside_fuses*>(context);
   if (fuses.count++ == 0) fuses.first_line = line;
 }
-
-bool read_counting_outside(int handle) { return read_jedec_handle(handle, {count_outside_fuse, &outside}); }
 
 }  // namespace
 
@@ -34,8 +31,9 @@ std::optional<std::string> load_jedec_input(const std::string& path) {
     case image_format::RAW: return path + ": not a JEDEC file (not text)";
     default: return path + ": an EPROM image, not a JEDEC file";
   }
-  outside = outside_fuses{};
-  const bool read = read_file_with(path, read_counting_outside);
+  outside_fuses outside;
+  const bool read = read_file_with(
+      path, [&outside](int handle) { return read_jedec_handle(handle, {count_outside_fuse, &outside}); });
   if (!read) return path + ": cannot be read";
   if (outside.count > 0)
     return path + ":" + std::to_string(outside.first_line) + ": " + std::to_string(outside.count) +

@@ -19,7 +19,7 @@ void drop_rest_of_stream(std::int32_t received) {
 
 }  // namespace
 
-fuse_stream_end receive_fuse_rows(fuse_byte_taker take) {
+fuse_stream_end receive_fuse_rows(const fuse_byte_taker& take) {
   std::uint16_t sum = 0;
   for (int r = 0; r < FUSE_ROWS; ++r) {
     report_progress(r * FUSE_COLUMNS, MAP_BYTES, FUSE_COLUMNS);

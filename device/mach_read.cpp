@@ -6,16 +6,6 @@
 #include "link/module.h"
 #include "link/op_sink.h"
 
-namespace {
-
-// Every position is overwritten, all 8 bits, so the map is not cleared first.
-bool store_fuse_byte(int row, int column, std::uint8_t b) {
-  the_program().fuse_map[row][column] = b;
-  return true;
-}
-
-}  // namespace
-
 op_result read_mach() {
   cmd_zi();
   report_title("PROGRESSION LECTURE DU MACH");
@@ -23,7 +13,14 @@ op_result read_mach() {
   // The map is overwritten from here on: a time-out half-way leaves an
   // empty buffer, as a wrong sum does.
   the_program().buffer_kind = BUFFER_EMPTY;
-  if (receive_fuse_rows(store_fuse_byte) == STREAM_SUM_AGREES) {
+  // Every position is overwritten, all 8 bits, so the map is not cleared
+  // first.
+  auto& map = the_program().fuse_map;
+  const auto store = [&map](int row, int column, std::uint8_t b) {
+    map[row][column] = b;
+    return true;
+  };
+  if (receive_fuse_rows(store) == STREAM_SUM_AGREES) {
     the_program().buffer_kind = BUFFER_MACH;
     report_status(REASON_SUCCESS, "MACH LU");
     return OP_DONE;

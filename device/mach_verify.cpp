@@ -6,18 +6,6 @@
 #include "link/module.h"
 #include "link/op_sink.h"
 
-namespace {
-
-// The first differing byte is reported at once, while the rest of the
-// stream still arrives.
-bool fuse_byte_matches(int row, int column, std::uint8_t b) {
-  if (the_program().fuse_map[row][column] == b) return true;
-  report_error(REASON_MISMATCH, "Erreur de v\xE9" "rification");
-  return false;
-}
-
-}  // namespace
-
 op_result verify_mach() {
   if (the_program().buffer_kind != BUFFER_MACH) {
     report_error(REASON_WRONG_BUFFER, "LE BUFFER N EST PAS DE TYPE JEDEC");
@@ -26,7 +14,15 @@ op_result verify_mach() {
   cmd_zi();
   report_title("PROGRESSION DE LA VERIFICATION DU MACH");
   link_command("Zr");
-  switch (receive_fuse_rows(fuse_byte_matches)) {
+  // The first differing byte is reported at once, while the rest of the
+  // stream still arrives.
+  const auto& map = the_program().fuse_map;
+  const auto matches = [&map](int row, int column, std::uint8_t b) {
+    if (map[row][column] == b) return true;
+    report_error(REASON_MISMATCH, "Erreur de v\xE9" "rification");
+    return false;
+  };
+  switch (receive_fuse_rows(matches)) {
     case STREAM_STOPPED:
       return OP_DEVICE_FAILED;
     case STREAM_SUM_DIFFERS:

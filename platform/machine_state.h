@@ -65,7 +65,7 @@ struct host_state {
 struct pc_state {
   std::array<uart, 2> ports{uart(1), uart(2)};
   pic controller;
-  std::array<interrupt_handler, 256> vectors{};
+  std::array<interrupt_vector, 256> vectors{};
   bool interrupt_flag = true;
   port_observer observer;
 };

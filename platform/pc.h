@@ -16,10 +16,16 @@ void port_out(std::uint16_t port, std::uint8_t value);
 // nothing), 0040:0002 the COM2 one.
 std::uint16_t bios_word(std::uint16_t segment, std::uint16_t offset);
 
-// Interrupt vectors. IRQ 3 is vector 0x0B, IRQ 4 vector 0x0C.
-using interrupt_handler = void (*)();
-interrupt_handler get_vector(int number);
-void set_vector(int number, interrupt_handler handler);
+// Interrupt vectors. IRQ 3 is vector 0x0B, IRQ 4 vector 0x0C. A vector
+// holds its handler and the context the handler is called with, as a Linux
+// interrupt handler is given its dev_id; an empty vector calls nothing.
+struct interrupt_vector {
+  void (*handler)(void* context) = nullptr;
+  void* context = nullptr;
+  bool operator==(const interrupt_vector&) const = default;
+};
+interrupt_vector get_vector(int number);
+void set_vector(int number, interrupt_vector vector);
 
 // The processor's interrupt flag (CLI / STI).
 void disable_interrupts();

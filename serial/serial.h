@@ -24,16 +24,20 @@ class serial {
 
   std::int16_t status = 0;
 
-  // Class-wide hardware state: only one port is open at a time.
-  static std::uint16_t port_base;
-  static std::uint8_t rx_ring[RX_RING_SIZE];
-  static volatile std::uint16_t rx_read;
-  static volatile std::uint16_t rx_write;
-  static bool rx_overflow;
-  static platform::interrupt_handler saved_irq3_vector;
-  static platform::interrupt_handler saved_irq4_vector;
+  // The hardware state of the one open port, kept on its object: only one
+  // port is open at a time.
+  std::uint16_t port_base = 0;
+  std::uint8_t rx_ring[RX_RING_SIZE] = {};
+  volatile std::uint16_t rx_read = 0;
+  volatile std::uint16_t rx_write = 0;
+  bool rx_overflow = false;
+  platform::interrupt_vector saved_irq3_vector;
+  platform::interrupt_vector saved_irq4_vector;
 
-  static void receive_interrupt();
+  // The receive interrupt of the port, installed with the object as its
+  // context.
+  void receive_interrupt();
+  static void receive_interrupt_of(void* port);
 
  private:
   bool select_port(std::int16_t port_number);

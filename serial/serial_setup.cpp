@@ -6,14 +6,6 @@
 
 using namespace uart_port;
 
-std::uint16_t serial::port_base = 0;
-std::uint8_t serial::rx_ring[RX_RING_SIZE];
-volatile std::uint16_t serial::rx_read = 0;
-volatile std::uint16_t serial::rx_write = 0;
-bool serial::rx_overflow = false;
-platform::interrupt_handler serial::saved_irq3_vector = nullptr;
-platform::interrupt_handler serial::saved_irq4_vector = nullptr;
-
 serial::serial(std::int16_t port_number, std::int16_t baud, std::int16_t parity, std::int16_t data_bits,
                std::int16_t stop_bits) {
   // Every step runs whatever the outcome of the ones before.
@@ -71,8 +63,8 @@ void serial::open_port() {
   saved_irq3_vector = platform::get_vector(IRQ3_VECTOR);
   saved_irq4_vector = platform::get_vector(IRQ4_VECTOR);
   // Both vectors, whichever port opens: the handler serves port_base.
-  platform::set_vector(IRQ3_VECTOR, receive_interrupt);
-  platform::set_vector(IRQ4_VECTOR, receive_interrupt);
+  platform::set_vector(IRQ3_VECTOR, {receive_interrupt_of, this});
+  platform::set_vector(IRQ4_VECTOR, {receive_interrupt_of, this});
 
   platform::disable_interrupts();
   platform::port_out(port_base + MCR, platform::port_in(port_base + MCR) | MCR_OUT2);

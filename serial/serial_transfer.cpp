@@ -19,6 +19,8 @@ bool wait_for(std::uint16_t port, std::uint8_t bits) {
 
 }  // namespace
 
+void serial::receive_interrupt_of(void* port) { static_cast<serial*>(port)->receive_interrupt(); }
+
 void serial::receive_interrupt() {
   platform::disable_interrupts();
   if ((platform::port_in(port_base + IIR) & 0x07) == IIR_RECEIVED_DATA) {
@@ -38,8 +40,7 @@ void serial::receive_interrupt() {
 }
 
 serial& serial::put_byte(std::uint8_t c) {
-  // A port that never opened sends nothing, even if port_base still names
-  // the port an earlier object had.
+  // A port that never opened sends nothing.
   if (status != 0) return *this;
   platform::port_out(port_base + MCR, MCR_DTR_RTS | MCR_OUT2);
   if (!wait_for(port_base + MSR, MSR_CTS)) return *this;

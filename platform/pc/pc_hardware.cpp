@@ -33,11 +33,11 @@ void deliver_interrupts() {
   for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
     int irq = COM_IRQS[i];
     if (!hw.interrupt_flag || !hw.ports[i].interrupt_line() || !hw.controller.accepts(irq)) continue;
-    interrupt_handler handler = hw.vectors[IRQ_VECTOR_BASE + irq];
-    if (!handler) continue;
+    const interrupt_vector vector = hw.vectors[IRQ_VECTOR_BASE + irq];
+    if (!vector.handler) continue;
     hw.controller.begin_service(irq);
     hw.interrupt_flag = false;
-    handler();
+    vector.handler(vector.context);
     // The return from the interrupt restores the flags as they were.
     hw.interrupt_flag = true;
     wake_waiter();
@@ -88,14 +88,14 @@ std::uint16_t bios_word(std::uint16_t segment, std::uint16_t offset) {
   return 0;
 }
 
-interrupt_handler get_vector(int number) {
-  if (number < 0 || number > 255) return nullptr;
+interrupt_vector get_vector(int number) {
+  if (number < 0 || number > 255) return {};
   return hardware().vectors[number];
 }
 
-void set_vector(int number, interrupt_handler handler) {
+void set_vector(int number, interrupt_vector vector) {
   if (number < 0 || number > 255) return;
-  hardware().vectors[number] = handler;
+  hardware().vectors[number] = vector;
 }
 
 void disable_interrupts() { hardware().interrupt_flag = false; }
@@ -121,7 +121,7 @@ void reset_pc() {
     port.power_on();
   }
   hw.controller.power_on();
-  hw.vectors.fill(nullptr);
+  hw.vectors.fill({});
   hw.interrupt_flag = true;
   hw.observer = nullptr;
 }

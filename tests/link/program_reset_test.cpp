@@ -14,7 +14,7 @@ using program_reset = link_fixture;
 TEST_F(program_reset, every_part_starts_again_and_the_held_port_gives_its_interrupt_back) {
   open_link();
   ASSERT_EQ(the_program().link_port->status, 0);
-  ASSERT_NE(platform::get_vector(uart_port::IRQ4_VECTOR), nullptr);
+  ASSERT_NE(platform::get_vector(uart_port::IRQ4_VECTOR), platform::interrupt_vector{});
   program& used = the_program();
   std::memset(used.prog_buffer, 0x55, sizeof used.prog_buffer);
   std::memset(used.fuse_map, 0x55, sizeof used.fuse_map);
@@ -29,7 +29,7 @@ TEST_F(program_reset, every_part_starts_again_and_the_held_port_gives_its_interr
   reset_program();
 
   // The port closed: its receive interrupt off and the vectors as before.
-  EXPECT_EQ(platform::get_vector(uart_port::IRQ4_VECTOR), nullptr);
+  EXPECT_EQ(platform::get_vector(uart_port::IRQ4_VECTOR), platform::interrupt_vector{});
   EXPECT_EQ(platform::port_in(uart_port::COM1_BASE + uart_port::IER), 0);
   const program& fresh = the_program();
   EXPECT_EQ(fresh.link_port.get(), nullptr);

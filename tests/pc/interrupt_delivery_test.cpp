@@ -16,7 +16,21 @@ int deepest = 0;
 bool send_eoi = true;
 bool entered_with_flag_set = false;
 
-void handle(int vector, std::uint16_t base) {
+// The context each vector is installed with: the port it serves.
+struct served_port {
+  int vector;
+  std::uint16_t base;
+};
+served_port com2_port{0x0B, 0x2F8};
+served_port com1_port{0x0C, 0x3F8};
+
+// The one handler of both vectors, told by its context which port it serves.
+void handle(void* context) {
+  if (!context) {
+    ADD_FAILURE() << "a handler called without its context";
+    return;
+  }
+  const auto [vector, base] = *static_cast<const served_port*>(context);
   ++depth;
   deepest = std::max(deepest, depth);
   taken.push_back(vector);
@@ -28,8 +42,8 @@ void handle(int vector, std::uint16_t base) {
   if (send_eoi) port_out(0x20, 0x20);
   --depth;
 }
-void irq3_handler() { handle(0x0B, 0x2F8); }
-void irq4_handler() { handle(0x0C, 0x3F8); }
+const platform::interrupt_vector irq3_handler{handle, &com2_port};
+const platform::interrupt_vector irq4_handler{handle, &com1_port};
 
 class interrupt_test : public pc_test {
  protected:
@@ -75,7 +89,7 @@ TEST_F(interrupt_test, nothing_is_delivered_while_a_condition_is_missing) {
       {"OUT2 dropped", [] { port_out(0x3FC, 0x03); }},
       {"IRQ 4 masked", [] { port_out(0x21, 0xB0); }},
       {"interrupt flag clear", [] { platform::disable_interrupts(); }},
-      {"no vector", [] { platform::set_vector(0x0C, nullptr); }},
+      {"no vector", [] { platform::set_vector(0x0C, {}); }},
       {"no byte", [] {}, false},
   };
   for (const row& r : rows) {
@@ -128,7 +142,7 @@ TEST_F(interrupt_test, reset_restores_power_on_state) {
   platform::disable_interrupts();
   platform::reset_pc();
   EXPECT_TRUE(platform::interrupts_enabled());
-  EXPECT_EQ(platform::get_vector(0x0C), nullptr);
+  EXPECT_EQ(platform::get_vector(0x0C), platform::interrupt_vector{});
   EXPECT_EQ(port_in(0x21), 0xB8);
   EXPECT_EQ(port_in(0x3F9), 0x00);
   EXPECT_EQ(port_in(0x3FC), 0x00);

@@ -33,13 +33,9 @@ class serial_test : public ::testing::Test {
     platform::close_trace();
   }
 
-  // Power-on PC, COM1 wired to a test line, driver state cleared.
+  // Power-on PC, COM1 wired to a test line.
   void fresh_pc() {
     platform::reset_machine();
-    serial::port_base = 0;
-    serial::rx_read = 0;
-    serial::rx_write = 0;
-    serial::rx_overflow = false;
     com1 = &test_support::wire_scripted_line(1);
     platform::set_port_observer([this](const platform::port_access& a) {
       accesses.push_back({a.is_write, a.port, a.value, platform::interrupts_enabled()});

@@ -37,7 +37,7 @@ class line_pace_test : public serial_test {
     serial_test::TearDown();
   }
 
-  static std::size_t in_ring() { return (serial::rx_write - serial::rx_read + RX_RING_SIZE) % RX_RING_SIZE; }
+  std::size_t in_ring() const { return (port->rx_write - port->rx_read + RX_RING_SIZE) % RX_RING_SIZE; }
 
   // One write on the far end, read by the machine as one burst at the
   // current time: the pseudo-terminal hands bytes over asynchronously, so

@@ -103,7 +103,7 @@ TEST_F(serial_pty_test, long_stream_at_line_pace_with_the_consumer_draining_lose
   });
   std::string got = take(port, LENGTH, 60'000);
   far_end.join();
-  EXPECT_FALSE(serial::rx_overflow);
+  EXPECT_FALSE(port.rx_overflow);
   ASSERT_EQ(got.size(), LENGTH);
   EXPECT_TRUE(got == stream);
 }

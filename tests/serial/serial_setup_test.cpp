@@ -3,15 +3,19 @@
 
 namespace {
 
-void vector_a() {}
-void vector_b() {}
+void handler_a(void*) {}
+void handler_b(void*) {}
+int context_a = 0;
+int context_b = 0;
+const platform::interrupt_vector vector_a{handler_a, &context_a};
+const platform::interrupt_vector vector_b{handler_b, &context_b};
 
 }  // namespace
 
 TEST_F(serial_test, construction_at_9600_8n1_programs_divisor_12_lcr_3_and_opens_irq4) {
   serial port(1, 9600, 0, 8, 1);
   EXPECT_EQ(port.status, 0);
-  EXPECT_EQ(serial::port_base, 0x3F8);
+  EXPECT_EQ(port.port_base, 0x3F8);
   const std::vector<recorded_access> expected = {
       {true, 0x3FB, 0x83, false},  // divisor latch open, LCR as read
       {true, 0x3F8, 12, false},    {true, 0x3F9, 0, false},
@@ -84,6 +88,22 @@ TEST_F(serial_test, failed_construction_opens_nothing) {
   }
 }
 
+// The state of a port lives on its object: one that cannot select its port
+// does not fall back on the base an earlier object selected.
+TEST_F(serial_test, a_port_that_cannot_be_selected_after_another_touches_no_uart) {
+  { serial earlier(1, 9600, 0, 8, 1); }
+  const std::size_t formats = com1->formats.size();
+  accesses.clear();
+  serial unwired(2, 9600, 0, 8, 1);
+  unwired.put_text("Hr");
+  EXPECT_EQ(unwired.status, -1);
+  EXPECT_EQ(unwired.port_base, 0);
+  EXPECT_EQ(writes(), std::vector<recorded_access>{});
+  EXPECT_EQ(com1->formats.size(), formats);
+  EXPECT_EQ(com1->sent_text(), "");
+  EXPECT_FALSE(com1->dtr);
+}
+
 TEST_F(serial_test, base_0x3f8_is_served_on_irq4_and_any_other_on_irq3) {
   test_support::wire_scripted_line(2);
   struct row {
@@ -93,7 +113,7 @@ TEST_F(serial_test, base_0x3f8_is_served_on_irq4_and_any_other_on_irq3) {
   };
   for (row r : {row{1, 0x3F8, 0xA8}, row{2, 0x2F8, 0xB0}}) {
     serial port(r.port_number, 9600, 0, 8, 1);
-    EXPECT_EQ(serial::port_base, r.base);
+    EXPECT_EQ(port.port_base, r.base);
     EXPECT_EQ(platform::port_in(0x21), r.mask) << r.port_number;
     EXPECT_EQ(platform::port_in(r.base + 1), 0x01) << r.port_number;
     EXPECT_EQ(platform::port_in(r.base + 4), 0x0B) << r.port_number;
@@ -105,10 +125,12 @@ TEST_F(serial_test, open_port_points_both_vectors_at_the_handler_and_close_resto
   platform::set_vector(0x0C, vector_b);
   {
     serial port(1, 9600, 0, 8, 1);
-    EXPECT_EQ(platform::get_vector(0x0B), serial::receive_interrupt);
-    EXPECT_EQ(platform::get_vector(0x0C), serial::receive_interrupt);
-    EXPECT_EQ(serial::saved_irq3_vector, vector_a);
-    EXPECT_EQ(serial::saved_irq4_vector, vector_b);
+    // The handler is given the object it serves.
+    const platform::interrupt_vector own{serial::receive_interrupt_of, &port};
+    EXPECT_EQ(platform::get_vector(0x0B), own);
+    EXPECT_EQ(platform::get_vector(0x0C), own);
+    EXPECT_EQ(port.saved_irq3_vector, vector_a);
+    EXPECT_EQ(port.saved_irq4_vector, vector_b);
     accesses.clear();
   }
   EXPECT_EQ(platform::get_vector(0x0B), vector_a);

@@ -62,7 +62,7 @@ TEST_F(serial_test, flush_drops_what_waits) {
   std::int16_t b = 0;
   port.get_byte(b);
   EXPECT_EQ(b, -1);
-  EXPECT_EQ(serial::rx_write, 0);
+  EXPECT_EQ(port.rx_write, 0);
   com1->incoming = {4};
   deliver_all(*com1);
   port.get_byte(b);
@@ -75,7 +75,7 @@ TEST_F(serial_test, interrupt_reads_one_byte_then_ends_the_interrupt) {
   com1->incoming = {0x5A};
   platform::service();
   accesses.clear();
-  serial::receive_interrupt();
+  port.receive_interrupt();
   const std::vector<recorded_access> expected = {
       {false, 0x3FA, 0x04, false}, {false, 0x3F8, 0x5A, false}, {true, 0x20, 0x20, false}};
   EXPECT_EQ(accesses, expected);
@@ -85,10 +85,11 @@ TEST_F(serial_test, interrupt_reads_one_byte_then_ends_the_interrupt) {
 TEST_F(serial_test, interrupt_on_the_other_line_only_ends_the_interrupt) {
   serial port(1, 9600, 0, 8, 1);
   accesses.clear();
-  platform::get_vector(0x0B)();
+  const platform::interrupt_vector irq3 = platform::get_vector(0x0B);
+  irq3.handler(irq3.context);
   const std::vector<recorded_access> expected = {{false, 0x3FA, 0x01, false}, {true, 0x20, 0x20, false}};
   EXPECT_EQ(accesses, expected);
-  EXPECT_EQ(serial::rx_write, 0);
+  EXPECT_EQ(port.rx_write, 0);
 }
 
 TEST_F(serial_test, full_ring_drops_the_new_byte_and_keeps_the_waiting_ones) {
@@ -96,8 +97,8 @@ TEST_F(serial_test, full_ring_drops_the_new_byte_and_keeps_the_waiting_ones) {
   for (int i = 0; i < RX_RING_SIZE; ++i) com1->incoming.push_back(static_cast<std::uint8_t>(i * 7));
   com1->incoming.push_back(0xEE);
   deliver_all(*com1);
-  EXPECT_TRUE(serial::rx_overflow);
-  EXPECT_EQ((serial::rx_write + 1) % RX_RING_SIZE, serial::rx_read);
+  EXPECT_TRUE(port.rx_overflow);
+  EXPECT_EQ((port.rx_write + 1) % RX_RING_SIZE, port.rx_read);
   // The UART was emptied each time, so the port still takes new bytes.
   EXPECT_EQ(platform::port_in(0x3FD) & 0x01, 0);
   std::int16_t b = 0;
