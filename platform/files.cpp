@@ -63,10 +63,7 @@ std::optional<located> locate(const std::optional<dos_place>& place) {
 int reopen_for_reading(const owned_fd& entry) {
   struct stat info;
   if (::fstat(entry.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(ACCESS_DENIED, file_reason::NOT_A_FILE);
-  const std::string self = "/proc/self/fd/" + std::to_string(entry.get());
-  int fd;
-  do fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  int fd = reopened(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(ACCESS_DENIED, file_reason::ACCESS_DENIED);
   return fd;
 }
@@ -131,7 +128,7 @@ std::optional<write_place> find_write_place(const open_root& root, std::string r
     // No write bit at all is the DOS read-only attribute: kept, even for
     // root, whom access() would let through.
     if ((info.st_mode & 0222) == 0) return refuse(ACCESS_DENIED, file_reason::READ_ONLY);
-    if (::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(place.folder.get(), place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
       return refuse(ACCESS_DENIED, file_reason::ACCESS_DENIED);
     return place;
   }

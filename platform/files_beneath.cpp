@@ -151,6 +151,14 @@ int open_beneath(const open_root& root, const std::string& relative, bool direct
   return walk_beneath(root, relative, directory);
 }
 
+int reopened(const owned_fd& entry, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(entry.get());
+  int fd;
+  do fd = ::open(self.c_str(), flags);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 std::string folder_part(const std::string& relative) {
   std::size_t slash = relative.rfind('/');
   return slash == std::string::npos ? "" : relative.substr(0, slash);

@@ -37,6 +37,10 @@ std::optional<open_root> open_root_of(const dos_place& place);
 // -1 with errno on a failure.
 int open_beneath(const open_root& root, const std::string& relative, bool directory);
 
+// A new descriptor, opened with flags, of the file that entry (an O_PATH
+// descriptor) holds; -1 with errno on a failure.
+int reopened(const owned_fd& entry, int flags);
+
 // The folder part and the last level of a relative path ("" and the path
 // for a level of the root).
 std::string folder_part(const std::string& relative);

@@ -159,8 +159,10 @@ int begin_replacement(owned_fd folder, const std::string& name, bool keep_tail, 
   // The new file takes over what the old regular file had: its permission
   // bits and, where this process may give them, its owner and group. A
   // link in its place gives nothing: what it points to is not looked at.
+  // Mode, owner and tail all come from the one entry held here.
+  owned_fd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat old;
-  if (::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+  if (entry && ::fstat(entry.get(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd, old.st_mode & 0777);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       int ignored = ::fchown(fd, old.st_uid, old.st_gid);
@@ -168,7 +170,7 @@ int begin_replacement(owned_fd folder, const std::string& name, bool keep_tail, 
     }
     if (keep_tail) {
       slot->old_length = old.st_size;
-      slot->old.reset(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      slot->old.reset(reopened(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
   }
   slot->folder = std::move(folder);
