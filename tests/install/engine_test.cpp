@@ -363,26 +363,32 @@ TEST_F(engine_test, a_package_file_that_links_out_of_the_package_folder_is_refus
       {"absolute, inside", (package / "SUB" / "help").string(), true},
   };
   write_file(drive_c / "ELSEWHERE", "on the drive but not in the package");
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    write_package();
-    fs::remove(package / "ORMEKDOS.HLP");
-    fs::create_symlink(row.target, package / "ORMEKDOS.HLP");
-    test_support::folder_watch watch(outside);
-    EXPECT_EQ(install_result_for("C:\\ORMEK"), row.installed ? INSTALL_DONE : INSTALL_FAILED);
-    EXPECT_EQ(watch.events(), std::vector<std::string>{}) << "nothing outside was read";
-    if (row.installed) {
-      EXPECT_EQ(read_file(drive_c / "ORMEK" / "ORMEKDOS.HLP"), "help inside the package");
-      EXPECT_TRUE(install_problems.empty());
-    } else {
-      EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "ORMEKDOS.HLP"));
-      EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "DEMO.BIN")) << "nothing is installed";
-      ASSERT_EQ(install_problems.size(), 1u);
-      EXPECT_EQ(install_problems[0].name, "ORMEKDOS.HLP");
-      EXPECT_EQ(install_problems[0].reason, install_reason::LINK_OUTSIDE);
+  // The package folder on no drive, then inside drive C: itself, where a
+  // link out of the package can still stay on the drive.
+  for (const fs::path& drive : {drive_c, root}) {
+    platform::map_drive('C', drive.string());
+    const fs::path target = drive / "ORMEK";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + ", drive C: " + drive.string());
+      write_package();
+      fs::remove(package / "ORMEKDOS.HLP");
+      fs::create_symlink(row.target, package / "ORMEKDOS.HLP");
+      test_support::folder_watch watch(outside);
+      EXPECT_EQ(install_result_for("C:\\ORMEK"), row.installed ? INSTALL_DONE : INSTALL_FAILED);
+      EXPECT_EQ(watch.events(), std::vector<std::string>{}) << "nothing outside was read";
+      if (row.installed) {
+        EXPECT_EQ(read_file(target / "ORMEKDOS.HLP"), "help inside the package");
+        EXPECT_TRUE(install_problems.empty());
+      } else {
+        EXPECT_FALSE(fs::exists(target / "ORMEKDOS.HLP"));
+        EXPECT_FALSE(fs::exists(target / "DEMO.BIN")) << "nothing is installed";
+        ASSERT_EQ(install_problems.size(), 1u);
+        EXPECT_EQ(install_problems[0].name, "ORMEKDOS.HLP");
+        EXPECT_EQ(install_problems[0].reason, install_reason::LINK_OUTSIDE);
+      }
+      fs::remove_all(target);
+      fs::remove(package / "ORMEKDOS.HLP");
     }
-    fs::remove_all(drive_c / "ORMEK");
-    fs::remove(package / "ORMEKDOS.HLP");
   }
 }
 
