@@ -84,7 +84,6 @@ class console_fixture : public ::testing::Test {
   void reset_all() {
     test_support::fresh_program();
     loop = main_loop_state{};
-    the_program().shown_kind = BUFFER_EMPTY;
   }
 };
 

@@ -22,23 +22,14 @@ namespace integration {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void reset_everything() {
-  test_support::fresh_program();
-  the_program().shown_kind = BUFFER_EMPTY;
-}
-
-}  // namespace
-
 void ormekdos_fixture::SetUp() {
-  reset_everything();
+  test_support::fresh_program();
   fs::copy_file(ORMEK_HELP_FILE, fs::path(folder) / "ORMEKDOS.HLP", fs::copy_options::overwrite_existing);
   fs::current_path(folder);
 }
 
 void ormekdos_fixture::TearDown() {
-  reset_everything();
+  test_support::fresh_program();
   fs::current_path(previous_folder_);
 }
 
