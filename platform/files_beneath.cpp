@@ -121,7 +121,9 @@ int open_by_kernel(const open_root& root, const std::string& relative, bool dire
     got = ::syscall(SYS_openat2, root.fd.get(), name.c_str(), &how, sizeof how);
     if (got >= 0 || errno != EAGAIN) break;
   }
-  if (got < 0 && (errno == ENOSYS || errno == E2BIG || errno == EAGAIN)) return 0;
+  // EPERM: a system-call filter that does not know openat2 (older container
+  // runtimes answer so); a name truly refused so is refused by the walk too.
+  if (got < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EAGAIN)) return 0;
   fd = static_cast<int>(got);
   return got < 0 ? -1 : 1;
 }

@@ -3,8 +3,14 @@
 // root, by the kernel's openat2 and by the walk alike.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -202,6 +208,41 @@ TEST_P(files_links_test, a_folder_swapped_for_a_link_while_in_use_leads_nowhere_
     fs::remove_all(root / "SUB" / "X.BIN");
     fs::remove_all(root / "SUB" / "NEW");
     test_support::write_file(root / "SUB" / "IN.BIN", "in the folder");
+  }
+}
+
+// Makes openat2 fail with error_number for this process from now on, as a
+// container's system-call filter does for a call it does not know.
+bool refuse_openat2(int error_number) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error_number) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_P(files_links_test, a_system_call_filter_that_refuses_openat2_leaves_the_walk) {
+  fs::create_symlink(outside / "SECRET.BIN", root / "AWAY.BIN");
+  fs::create_directory_symlink("SUB", root / "LNKDIR");
+  // Older container filters answer EPERM for a call they do not know,
+  // newer ones ENOSYS.
+  for (int error_number : {EPERM, ENOSYS}) {
+    SCOPED_TRACE(error_number == EPERM ? "EPERM" : "ENOSYS");
+    int status = test_support::run_under_file_size_limit(RLIM_INFINITY, [&] {
+      if (!refuse_openat2(error_number)) return 8;
+      bool inside = read_name("D:\\LNKDIR\\IN.BIN") == std::optional<std::string>("in the folder");
+      bool outside_refused = !read_name("D:\\AWAY.BIN") && file_failure() == file_reason::LINK_OUTSIDE;
+      bool written = write_name("D:\\LNKDIR\\NEW.BIN", "new bytes");
+      return (inside ? 0 : 1) | (outside_refused ? 0 : 2) | (written ? 0 : 4);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 8) GTEST_SKIP() << "no system-call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not read through the inside link, 2: the outside one followed, 4: not written";
+    EXPECT_EQ(test_support::read_file(root / "SUB" / "NEW.BIN"), "new bytes");
+    fs::remove(root / "SUB" / "NEW.BIN");
   }
 }
 
