@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 SOAK_OPERATIONS ?= 10000
 FUZZ_RUNS ?= 10000000
-FUZZ_TARGETS = fuzz_jedec_reader fuzz_key_decoder fuzz_settings fuzz_sim_options
+FUZZ_TARGETS = fuzz_jedec_reader fuzz_intel_hex fuzz_srecord fuzz_key_decoder fuzz_settings fuzz_sim_options
 
 .PHONY: deps build run test bench soak fuzz package install uninstall clean
 

@@ -68,6 +68,8 @@ TEST_F(help_viewer_test, pages_and_key_lines) {
       {"exactly one page: page 1 is empty", 1886, "d", 0, 23, -1, ESC_LABEL + UP_LABEL},
       {"up on page 0 does nothing", 2 * 1886, "u", 0, 23, -1, ESC_LABEL + DOWN_LABEL},
       {"down on the last page does nothing", 2 * 1886 + 82, "ddd", 2, 1, 1, ESC_LABEL + UP_LABEL},
+      {"down past the last page, then up: the page before it", 2 * 1886 + 82, "dddu", 1, 23, -1,
+       ESC_LABEL + UP_LABEL + DOWN_LABEL},
   };
   for (const row& r : rows) {
     platform::reset_console();

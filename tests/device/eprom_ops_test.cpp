@@ -94,21 +94,25 @@ TEST_F(eprom_ops, a_read_whose_sum_disagrees_empties_the_buffer_but_keeps_the_by
 
 TEST_F(eprom_ops, programming_sends_uniform_blocks_as_one_value_then_verifies_in_full) {
   // Block 0 blank, block 1 varied, block 2 all 0x55, block 3 all 0x01
-  // (whose sum is 0x00 in 8 bits), the rest blank.
+  // (whose sum is 0x00 in 8 bits), blocks 4 and 5 one byte apart, the rest
+  // blank.
   clear_prog_buffer();
   const std::vector<std::uint8_t> varied = pattern(EPROM_BLOCK, 1);
   std::copy(varied.begin(), varied.end(), the_program().prog_buffer + 256);
   std::fill(the_program().prog_buffer + 512, the_program().prog_buffer + 768, 0x55);
   std::fill(the_program().prog_buffer + 768, the_program().prog_buffer + 1024, 0x01);
   the_program().prog_buffer[1100] = 0x00;  // block 4: one byte apart
+  std::fill(the_program().prog_buffer + 1280, the_program().prog_buffer + 1535, 0x55);
+  the_program().prog_buffer[1535] = 0x54;  // block 5: all 0x55 but its last byte
   the_program().buffer_kind = BUFFER_EMPTY;  // the image is used whatever the kind says
 
   EXPECT_EQ(program_eprom(), OP_DONE);
 
   std::vector<std::uint8_t> block4(the_program().prog_buffer + 1024, the_program().prog_buffer + 1280);
+  std::vector<std::uint8_t> block5(the_program().prog_buffer + 1280, the_program().prog_buffer + 1536);
   EXPECT_EQ(log(), (strings{"M0", "I", "Yo 256 FF", "Yw 256 sum=" + hex2(sum16(varied)), "Yo 256 55", "Yo 256 01",
-                            "Yw 256 sum=" + hex2(sum16(block4))} +
-                    repeat("Yo 256 FF", 27) + strings{"I", "M0"} + repeat("Yr 256", 32)));
+                            "Yw 256 sum=" + hex2(sum16(block4)), "Yw 256 sum=" + hex2(sum16(block5))} +
+                    repeat("Yo 256 FF", 26) + strings{"I", "M0"} + repeat("Yr 256", 32)));
   EXPECT_EQ(sim->destination(), image(8192));
   EXPECT_EQ(shown.titles, (strings{"PROGRESSION PROGRAMMATION EPROM DESTINATION 2764",
                                   "PROGRESSION VERIFICATION EPROM DESTINATION 2764"}));

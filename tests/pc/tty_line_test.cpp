@@ -92,6 +92,18 @@ TEST_F(tty_line_test, bytes_sent_while_the_device_is_full_wait_for_room) {
   EXPECT_TRUE(got == out);
 }
 
+TEST_F(tty_line_test, more_than_one_read_waiting_and_nothing_more_coming_all_arrives) {
+  // At 115200 bit/s the queue holds 11520 bytes; more than one read of
+  // 4 KiB waits on the device, and the peer then stays silent.
+  line->set_format(115200, 0x03);
+  std::string in(6000, '\0');
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<char>(i * 29 + i / 256);
+  ASSERT_EQ(write(pty.master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
+  const std::string got = receive_line(in.size());
+  ASSERT_EQ(got.size(), in.size());
+  EXPECT_TRUE(got == in);
+}
+
 TEST_F(tty_line_test, speed_and_stop_bits_follow_the_uart) {
   // A pseudo-terminal keeps 8 bits without parity whatever it is told, so
   // only the speed and the stop bits show here.

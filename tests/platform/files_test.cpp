@@ -274,6 +274,30 @@ TEST_F(files_test, nothing_is_written_in_a_folder_outside_the_drive) {
   EXPECT_FALSE(file_exists("D:\\LINKDIR\\KEEP.BIN"));
 }
 
+TEST_F(files_test, a_sibling_folder_whose_name_starts_with_the_roots_is_outside_the_drive) {
+  // D: is <scratch>/root; <scratch>/root2 beside it has the root's name as
+  // its prefix.
+  const std::string drive = root + "/root", sibling = root + "/root2";
+  fs::create_directories(drive);
+  fs::create_directories(sibling);
+  map_drive('D', drive);
+  test_support::write_file(sibling + "/KEEP.BIN", "keep");
+  fs::create_directory_symlink(sibling, drive + "/LINKDIR");
+  fs::create_symlink(sibling + "/KEEP.BIN", drive + "/LINK.BIN");
+
+  EXPECT_EQ(file_open("D:\\LINKDIR\\X.BIN", OPEN_WRITE | OPEN_CREATE), -1);
+  EXPECT_EQ(file_error(), ACCESS_DENIED);
+  EXPECT_EQ(make_directory("D:\\LINKDIR\\SUB"), -1);
+  EXPECT_EQ(file_delete("D:\\LINKDIR\\KEEP.BIN"), -1);
+  // A link to a file outside is replaced itself, never written through.
+  int h = file_open("D:\\LINK.BIN", OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  EXPECT_EQ(file_close(h), 0);
+  EXPECT_EQ(test_support::read_file(sibling + "/KEEP.BIN"), "keep");
+  EXPECT_EQ(test_support::names_in(sibling), std::vector<std::string>{"KEEP.BIN"});
+}
+
 TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {
   using test_support::special_kind;
   for (special_kind kind : {special_kind::FIFO, special_kind::DEVICE, special_kind::SOCKET, special_kind::DIRECTORY}) {

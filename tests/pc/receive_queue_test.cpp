@@ -1,0 +1,43 @@
+// The host queue of a line: one second of line time, paced, and what a
+// flood sends beyond it is dropped as an overrun.
+#include <vector>
+
+#include "pc_fixture.h"
+#include "platform/pc/receive_queue.h"
+
+namespace {
+
+struct burst_row {
+  std::uint32_t baud;
+  std::size_t burst;
+  std::size_t kept;
+  bool overrun;
+};
+
+}  // namespace
+
+TEST_F(pc_test, a_burst_past_one_second_of_line_time_keeps_exactly_that_second_and_overruns) {
+  // 10 bits a byte: 960 bytes are one second at 9600 bit/s, 120 at 1200.
+  const burst_row rows[] = {
+      {9600, 959, 959, false}, {9600, 960, 960, false}, {9600, 961, 960, true},
+      {9600, 5000, 960, true}, {1200, 120, 120, false}, {1200, 121, 120, true},
+  };
+  for (const burst_row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.baud << " bit/s, burst of " << row.burst);
+    platform::receive_queue queue;
+    queue.set_baud(row.baud);
+    std::vector<std::uint8_t> bytes(row.burst);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    queue.add_burst(bytes, 0);
+    std::size_t taken = 0;
+    bool overrun = false;
+    // Long after the burst, every kept byte's time has come.
+    while (auto got = queue.take(10'000'000'000ull)) {
+      EXPECT_EQ(got->byte, bytes[taken]) << "byte " << taken;
+      overrun = overrun || got->overrun;
+      ++taken;
+    }
+    EXPECT_EQ(taken, row.kept);
+    EXPECT_EQ(overrun, row.overrun);
+  }
+}
