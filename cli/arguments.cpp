@@ -124,7 +124,3 @@ std::optional<std::string> parse_arguments(int argc, const char* const* argv, ar
   for (const std::string& w : words) typed += (typed.empty() ? "" : " ") + w;
   return "not a command: " + typed;
 }
-
-bool needs_module(command_kind command) {
-  return command != command_kind::CONVERT && command != command_kind::HELP;
-}

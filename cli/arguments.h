@@ -26,7 +26,4 @@ struct arguments {
 // are not a command qx3 knows.
 std::optional<std::string> parse_arguments(int argc, const char* const* argv, arguments& out);
 
-// True for the commands that talk to the module.
-bool needs_module(command_kind command);
-
 extern const char* const USAGE_TEXT;

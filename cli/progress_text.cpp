@@ -2,12 +2,6 @@
 
 #include <cstdio>
 
-std::size_t progress_bytes(std::int32_t done, std::int32_t total, std::size_t bytes) {
-  if (total < 0 || done <= 0) return 0;
-  if (done > total + 1) return bytes;
-  return static_cast<std::size_t>(done) * bytes / (static_cast<std::size_t>(total) + 1);
-}
-
 std::string progress_line(std::size_t done, std::size_t total, double elapsed_seconds) {
   if (done > total) done = total;
   const std::size_t cells = total ? done * PROGRESS_BAR_CELLS / total : PROGRESS_BAR_CELLS;

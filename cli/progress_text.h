@@ -3,15 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 constexpr int PROGRESS_BAR_CELLS = 30;
-
-// The device operations move their bar before each block or row, as (done,
-// total) with total the last block's number: done blocks of
-// bytes / (total + 1) each are through.
-std::size_t progress_bytes(std::int32_t done, std::int32_t total, std::size_t bytes);
 
 // "[#########.....................]  30%   9728/32768 bytes   0:23 left";
 // the time left is estimated from the pace so far, "--:--" before the

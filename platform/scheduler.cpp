@@ -99,11 +99,4 @@ void wake_alarm::arm(micros t, micros wake) {
   id_ = schedule_deferrable(t, wake, [] {});
 }
 
-void reset_scheduler() {
-  scheduler_state& s = state();
-  s.events.clear();
-  s.wakes.clear();
-  s.times.clear();
-}
-
 }  // namespace platform

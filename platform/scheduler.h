@@ -34,9 +34,6 @@ int run_events_until(micros now);
 // True while the event waits to run.
 bool is_scheduled(event_id id);
 
-// Tests: drop every pending event.
-void reset_scheduler();
-
 // One pending wake-up at a time, for a line whose next byte is due later:
 // an event that does nothing, so that no wait sleeps past that time. A line
 // with a stream of bytes behind the next one lets a waiting program sleep

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <iostream>
 #include <optional>
 
 namespace {
@@ -57,34 +56,28 @@ void run_file_operation(int operation, const std::string& name) {
 
 }  // namespace
 
-TEST_F(buffer_test, saves_that_fail_keep_the_old_file_and_leave_no_temporary) {
-  const std::string old_image = pattern_bytes(65536, 7);
-  const std::string old_jedec = "NOTE old*\r\nL00000 0*\r\n";
-  const struct {
-    const char* where;
-    std::int16_t kind;
-    const char* file;
-    rlim_t limit;  // 0: none
-    bool immutable;
-  } rows[] = {
-      {"at open", BUFFER_EPROM, "OLD.BIN", 0, true},
-      {"at open", BUFFER_MACH, "OLD.JED", 0, true},
-      {"half-way", BUFFER_EPROM, "OLD.BIN", 10000, false},
-      {"half-way", BUFFER_MACH, "OLD.JED", 5000, false},
-      // The 32768 bytes fit; the old file's tail past them does not.
-      {"at close", BUFFER_EPROM, "OLD.BIN", 40000, false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.where) + " " + row.file);
-    const std::string& old = row.kind == BUFFER_MACH ? old_jedec : old_image;
-    write_file(row.file, old);
+namespace {
+
+struct save_fault {
+  const char* where;
+  std::int16_t kind;
+  const char* file;
+  rlim_t limit;  // 0: none
+};
+
+class failing_save_test : public buffer_test {
+ protected:
+  // Writes the old file the save meets, and what the folder then holds.
+  std::vector<std::string> write_old(const save_fault& row) {
+    write_file(row.file, old_contents(row));
     chmod(host(row.file).c_str(), 0640);
-    const auto names = test_support::names_in(dir);
-    std::optional<test_support::immutable_entry> frozen;
-    if (row.immutable && !frozen.emplace(dir).applied()) {
-      std::cout << "immutable flag not available here: row skipped\n";
-      continue;
-    }
+    return test_support::names_in(dir);
+  }
+
+  // Saves over the old file in a child under the row's file size limit,
+  // then, with frozen undone, checks that the old file is as it was.
+  void expect_failed_save(const save_fault& row, const std::vector<std::string>& names,
+                          std::optional<test_support::immutable_entry>& frozen) {
     int status = test_support::run_under_file_size_limit(row.limit ? row.limit : RLIM_INFINITY, [&] {
       fill_buffer(row.kind);
       platform::script_keys(std::string("C:\\") + row.file + "\r" + "x");
@@ -94,10 +87,47 @@ TEST_F(buffer_test, saves_that_fail_keep_the_old_file_and_leave_no_temporary) {
     frozen.reset();
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error is shown, no success";
-    EXPECT_TRUE(read_file(row.file) == old) << "the old file is byte for byte what it was";
+    EXPECT_TRUE(read_file(row.file) == old_contents(row)) << "the old file is byte for byte what it was";
     EXPECT_EQ(test_support::names_in(dir), names) << "no temporary file is left";
     EXPECT_EQ(std::filesystem::status(host(row.file)).permissions() & std::filesystem::perms::all,
               static_cast<std::filesystem::perms>(0640));
+  }
+
+ private:
+  static std::string old_contents(const save_fault& row) {
+    return row.kind == BUFFER_MACH ? "NOTE old*\r\nL00000 0*\r\n" : pattern_bytes(65536, 7);
+  }
+};
+
+}  // namespace
+
+TEST_F(failing_save_test, saves_that_fail_half_way_or_at_close_keep_the_old_file_and_leave_no_temporary) {
+  const save_fault rows[] = {
+      {"half-way", BUFFER_EPROM, "OLD.BIN", 10000},
+      {"half-way", BUFFER_MACH, "OLD.JED", 5000},
+      // The 32768 bytes fit; the old file's tail past them does not.
+      {"at close", BUFFER_EPROM, "OLD.BIN", 40000},
+  };
+  for (const save_fault& row : rows) {
+    SCOPED_TRACE(std::string(row.where) + " " + row.file);
+    const std::vector<std::string> names = write_old(row);
+    std::optional<test_support::immutable_entry> frozen;
+    expect_failed_save(row, names, frozen);
+  }
+}
+
+TEST_F(failing_save_test, saves_into_a_folder_that_may_not_change_fail_at_open_and_keep_the_old_file) {
+  const save_fault rows[] = {
+      {"at open", BUFFER_EPROM, "OLD.BIN", 0},
+      {"at open", BUFFER_MACH, "OLD.JED", 0},
+  };
+  for (const save_fault& row : rows) {
+    SCOPED_TRACE(std::string(row.where) + " " + row.file);
+    const std::vector<std::string> names = write_old(row);
+    std::optional<test_support::immutable_entry> frozen;
+    if (!frozen.emplace(dir).applied())
+      GTEST_SKIP() << "the immutable flag cannot be set on " << dir << " (needs root and a file system that has it)";
+    expect_failed_save(row, names, frozen);
   }
 }
 
@@ -133,10 +163,11 @@ TEST_F(buffer_test, saves_keep_the_old_file_bits_and_write_through_links_inside_
 TEST_F(buffer_test, entries_that_are_no_regular_file_are_refused_at_once) {
   const special_kind kinds[] = {special_kind::FIFO, special_kind::DEVICE, special_kind::SOCKET,
                                 special_kind::DIRECTORY};
+  std::string unmade;
   for (special_kind kind : kinds) {
     const std::filesystem::path path = dir / "ODD.BIN";
     if (!test_support::make_special(path, kind)) {
-      std::cout << "cannot make a " << test_support::special_name(kind) << " here: kind skipped\n";
+      unmade += std::string(" ") + test_support::special_name(kind);
       continue;
     }
     for (int operation = 0; operation < 4; ++operation) {
@@ -155,6 +186,7 @@ TEST_F(buffer_test, entries_that_are_no_regular_file_are_refused_at_once) {
     }
     std::filesystem::remove_all(path);
   }
+  if (!unmade.empty()) GTEST_SKIP() << "cannot be made here (a device node needs root):" << unmade;
 }
 
 TEST_F(buffer_test, a_load_whose_read_fails_says_so_and_keeps_the_buffer) {

@@ -7,7 +7,6 @@
 #include <csignal>
 
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <filesystem>
 #include <string>
@@ -203,38 +202,42 @@ TEST_F(files_test, a_write_replaces_the_file_only_when_closed_whole) {
   file_discard(h);
   EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
 
-  h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
-  ASSERT_GE(h, 0);
-  EXPECT_EQ(file_write(h, "new", 3), 3);
   EXPECT_EQ(file_write(-5, "x", 1), -1);
-  {
-    test_support::immutable_entry frozen(root);
-    if (frozen.applied()) {
-      EXPECT_EQ(file_close(h), -1) << "the rename is refused";
-      EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
-    } else {
-      std::cout << "immutable flag not available here: close failure not tried\n";
-      file_discard(h);
-    }
-  }
-  EXPECT_EQ(test_support::names_in(root), names);
 
   h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
   EXPECT_EQ(file_write(h, "new", 3), 3);
   EXPECT_EQ(file_close(h), 0);
   EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "new");
   EXPECT_EQ(test_support::names_in(root), names);
+  EXPECT_EQ(file_open("D:\\ABSENT.BIN", OPEN_WRITE), -1) << "no creation without OPEN_CREATE";
+  EXPECT_EQ(file_error(), FILE_NOT_FOUND);
+}
+
+TEST_F(files_test, a_refused_rename_or_a_file_that_may_not_change_keeps_the_old_file) {
+  test_support::write_file(root + "/OLD.BIN", "old contents");
+  const auto names = test_support::names_in(root);
+  int h = file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  {
+    test_support::immutable_entry frozen(root);
+    if (!frozen.applied()) {
+      file_discard(h);
+      GTEST_SKIP() << "the immutable flag cannot be set on " << root << " (needs root and a file system that has it)";
+    }
+    EXPECT_EQ(file_close(h), -1) << "the rename is refused";
+    EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
+  }
+  EXPECT_EQ(test_support::names_in(root), names);
   {
     // A file that may not be written is kept, though its folder would let
     // a new file take its name.
     test_support::immutable_entry frozen(root + "/OLD.BIN");
-    if (frozen.applied()) {
-      EXPECT_EQ(file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE), -1);
-      EXPECT_EQ(file_error(), ACCESS_DENIED);
-    }
+    ASSERT_TRUE(frozen.applied()) << "the flag that its folder took";
+    EXPECT_EQ(file_open("D:\\OLD.BIN", OPEN_WRITE | OPEN_TRUNCATE), -1);
+    EXPECT_EQ(file_error(), ACCESS_DENIED);
   }
-  EXPECT_EQ(file_open("D:\\ABSENT.BIN", OPEN_WRITE), -1) << "no creation without OPEN_CREATE";
-  EXPECT_EQ(file_error(), FILE_NOT_FOUND);
+  EXPECT_EQ(test_support::read_file(root + "/OLD.BIN"), "old contents");
 }
 
 TEST_F(files_test, a_program_killed_while_it_writes_leaves_the_old_file_and_nothing_else) {
@@ -300,9 +303,13 @@ TEST_F(files_test, a_sibling_folder_whose_name_starts_with_the_roots_is_outside_
 
 TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {
   using test_support::special_kind;
+  std::string unmade;
   for (special_kind kind : {special_kind::FIFO, special_kind::DEVICE, special_kind::SOCKET, special_kind::DIRECTORY}) {
     const std::string path = root + "/ODD";
-    if (!test_support::make_special(path, kind)) continue;
+    if (!test_support::make_special(path, kind)) {
+      unmade += std::string(" ") + test_support::special_name(kind);
+      continue;
+    }
     for (unsigned flags : {unsigned{OPEN_READ}, OPEN_READ_WRITE | OPEN_CREATE, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE}) {
       EXPECT_EQ(file_open("D:\\ODD", flags), -1) << test_support::special_name(kind) << " flags " << flags;
       EXPECT_EQ(file_error(), ACCESS_DENIED);
@@ -310,6 +317,7 @@ TEST_F(files_test, entries_that_are_no_regular_file_are_never_opened) {
     EXPECT_TRUE(test_support::is_kind(path, kind));
     fs::remove_all(path);
   }
+  if (!unmade.empty()) GTEST_SKIP() << "cannot be made here (a device node needs root):" << unmade;
 }
 
 }  // namespace
