@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <optional>
 
 #include "install/install_engine.h"
@@ -225,11 +224,15 @@ TEST_F(engine_test, installed_modes_never_grant_what_the_source_did_not) {
       {0711, 022, 0711}, {0705, 000, 0705}, {0750, 000, 0750}, {0777, 000, 0755}, {0666, 000, 0644},
       {0010, 022, 0710}, {0001, 000, 0701}, {0644, 077, 0600}, {0755, 077, 0700}, {0755, 027, 0750},
   };
+  std::string not_run;
   for (const auto& row : rows) {
     char trace[64];
     std::snprintf(trace, sizeof trace, "source %04o umask %03o", row.source, row.umask_bits);
     SCOPED_TRACE(trace);
-    if ((row.source & 0444) == 0 && ::geteuid() != 0) continue;  // only root reads it
+    if ((row.source & 0444) == 0 && ::geteuid() != 0) {
+      not_run += std::string("; ") + trace;
+      continue;
+    }
     write_file(package / "ORMEKDOS.EXE", "program");
     ::chmod((package / "ORMEKDOS.EXE").c_str(), row.source);
     mode_t before = ::umask(row.umask_bits);
@@ -241,6 +244,7 @@ TEST_F(engine_test, installed_modes_never_grant_what_the_source_did_not) {
     EXPECT_EQ(info.st_mode & 07777, row.installed);
     fs::remove(package / "ORMEKDOS.EXE");
   }
+  if (!not_run.empty()) GTEST_SKIP() << "only root reads a source nobody may read, not run" << not_run;
 }
 
 TEST_F(engine_test, target_paths_are_read_with_dos_rules_and_stay_on_the_drive) {
@@ -330,20 +334,22 @@ TEST_F(engine_test, a_copy_that_fails_keeps_the_previous_installation) {
              reinstall("C:\\ORMEK\\ORMEKDOS.EXE", install_reason::NO_SPACE, nullptr));
        }},
   };
+  std::string not_run;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.where);
     int status = row.run();
     if (status == -1) {
-      std::cout << "no mount namespace here: row skipped\n";
+      not_run += std::string("; ") + row.where + " (no mount namespace here)";
       continue;
     }
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     if (WEXITSTATUS(status) == 8) {
-      std::cout << "immutable flag not available here: row skipped\n";
+      not_run += std::string("; ") + row.where + " (the immutable flag cannot be set here)";
       continue;
     }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not failed, 2: an old file changed, 4: not named as it should";
   }
+  if (!not_run.empty()) GTEST_SKIP() << "rows not run" << not_run;
 }
 
 TEST_F(engine_test, a_package_file_that_links_out_of_the_package_folder_is_refused_and_named) {
@@ -434,13 +440,17 @@ TEST_F(engine_test, the_result_is_false_when_a_package_file_cannot_be_read_or_no
 TEST_F(engine_test, fifos_and_other_entries_that_are_no_file_are_refused_without_blocking) {
   using test_support::special_kind;
   fs::create_directories(drive_c / "ORMEK");
+  std::string unmade;
   for (special_kind kind : {special_kind::FIFO, special_kind::DEVICE, special_kind::DIRECTORY}) {
     for (bool source_side : {true, false}) {
       SCOPED_TRACE(std::string(test_support::special_name(kind)) + (source_side ? " as source" : " as target"));
       write_package();
       const fs::path odd = source_side ? package / "DEMO.BIN" : drive_c / "ORMEK" / "DEMO.BIN";
       fs::remove_all(odd);
-      if (!test_support::make_special(odd, kind)) continue;
+      if (!test_support::make_special(odd, kind)) {
+        unmade += std::string(" ") + test_support::special_name(kind) + (source_side ? " as source" : " as target");
+        continue;
+      }
       EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_FAILED);
       EXPECT_TRUE(test_support::is_kind(odd, kind));
       EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "DEMO.JED")) << "nothing is installed";
@@ -450,6 +460,7 @@ TEST_F(engine_test, fifos_and_other_entries_that_are_no_file_are_refused_without
       fs::remove_all(odd);
     }
   }
+  if (!unmade.empty()) GTEST_SKIP() << "cannot be made here (a device node needs root):" << unmade;
 }
 
 }  // namespace
