@@ -6,7 +6,7 @@ SOAK_OPERATIONS ?= 10000
 FUZZ_RUNS ?= 10000000
 FUZZ_TARGETS = fuzz_jedec_reader fuzz_intel_hex fuzz_srecord fuzz_key_decoder fuzz_settings fuzz_sim_options
 
-.PHONY: deps build run test bench soak fuzz package install uninstall clean
+.PHONY: deps build run test fast bench soak fuzz package install uninstall clean
 
 # What the build and the tests need: installed when missing (as root), or
 # the one apt-get line to run is printed and make stops.
@@ -31,6 +31,10 @@ test: build build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The quick loop: every test that does not wait at the serial line's rate.
+fast: build
+	cd build && ctest --output-on-failure -L fast -j $(JOBS)
 
 # One table of every benchmark's rows; fails when a goal is missed.
 bench: build
