@@ -1,21 +1,25 @@
 #include "cli/file_bytes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
+#include "platform/host_streams.h"
 
 file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
   file_read_result result;
-  const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_BINARY);
-  if (handle < 0) {
-    result.error = "cannot be opened";
+  platform::host_stream stream;
+  if (const int error = platform::open_host_input(path.c_str(), stream)) {
+    result.error = std::string("cannot be opened (") + std::strerror(error) + ")";
     return result;
   }
+  const int handle = stream.handle;
   char block[4096];
   for (;;) {
     const long got = platform::file_read(handle, block, sizeof block);
     if (got < 0) {
-      result.error = "read error";
+      result.error = std::string("read error (") + std::strerror(errno) + ")";
       break;
     }
     if (got == 0) break;
@@ -29,9 +33,7 @@ file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
   return result;
 }
 
-namespace {
-
-bool write_bytes(int handle, const std::string& bytes) {
+bool write_all(int handle, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     if (platform::file_write(handle, bytes.data() + done, chunk) != static_cast<long>(chunk)) return false;
@@ -39,8 +41,6 @@ bool write_bytes(int handle, const std::string& bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 bool write_file_with(const std::string& path, const file_work& write) {
   const int handle = platform::file_open_host(
@@ -54,7 +54,7 @@ bool write_file_with(const std::string& path, const file_work& write) {
 }
 
 bool write_file_bytes(const std::string& path, const std::string& bytes) {
-  return write_file_with(path, [&bytes](int handle) { return write_bytes(handle, bytes); });
+  return write_file_with(path, [&bytes](int handle) { return write_all(handle, bytes); });
 }
 
 bool read_file_with(const std::string& path, const file_work& read) {

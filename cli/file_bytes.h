@@ -8,12 +8,16 @@
 #include <string>
 
 // Every byte of the file, or the reason it could not be read ("cannot be
-// opened", "read error", "larger than N bytes").
+// opened (REASON)", "read error (REASON)", "larger than N bytes"). "-" is
+// standard input; a pipe or a descriptor's name is read directly.
 struct file_read_result {
   std::string bytes;
   std::optional<std::string> error;
 };
 file_read_result read_file_bytes(const std::string& path, std::size_t limit);
+
+// Every byte through the handle; false when a write fails or comes short.
+bool write_all(int handle, const std::string& bytes);
 
 // Replaces the file whole; false when it could not be written, the old file
 // then left as it was.

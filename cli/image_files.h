@@ -1,6 +1,6 @@
-// EPROM images in files: raw binary, Intel HEX or Motorola S-records, told
-// apart by their content when read and chosen by the name's extension when
-// written.
+// EPROM images in files: raw binary, Intel HEX or Motorola S-records, in the
+// format the name's extension tells or --format names, the content then
+// checked against it.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,44 @@
 
 enum class image_format { RAW, INTEL_HEX, SREC, TEXT };
 
-// HEX when the first line starts with ':', S-records when it starts with
-// 'S' and a digit, each only when the whole file is text; other text with
-// '*'-ended fields is TEXT (a JEDEC file), which no EPROM command takes;
+// What the content looks like: HEX when the first line starts with ':',
+// S-records when it starts with 'S' and a digit, each only when the whole
+// file is text; other text with '*'-ended fields is TEXT (a JEDEC file);
 // the rest is raw.
 image_format detect_image_format(std::string_view content);
 
-// By extension: .hex .ihx .ihex .mcs for HEX; .s19 .s28 .s37 .srec .mot
-// .s .sx .exo for S-records (.s28 and .s37 keep 24- and 32-bit addresses);
-// anything else raw.
-image_format output_image_format(const std::string& path, int& srec_address_bytes);
+// The format --format names: hex, srec, bin or jedec (TEXT).
+std::optional<image_format> format_named(std::string_view name);
 
-// The file's image; the one-line reason (with the line number for a bad
-// record) when it cannot be read.
-std::optional<std::string> read_image_file_any(const std::string& path, image_data& image);
+// By extension, in any case: .hex .ihx .ihex .mcs for HEX; .s19 .s28 .s37
+// .srec .mot .s .sx .exo for S-records; .bin .rom .img raw; .jed TEXT;
+// nothing for any other name.
+std::optional<image_format> format_of_extension(const std::string& path);
 
-// Bytes 0..size-1 in the format the name asks for; false when the file
-// could not be written.
+// The image of the file ("-" for standard input) in the forced format or
+// the one its extension tells; the one-line reason (with the line number
+// for a bad record) when it cannot be read, holds no data, or its name
+// tells no format.
+std::optional<std::string> read_image_input(const std::string& path, std::optional<image_format> forced,
+                                            image_data& image);
+
+// The format an output is written in: the forced one, else the extension's,
+// else raw.
+image_format output_format(const std::string& path, std::optional<image_format> forced);
+
+// Bytes 0..size-1 as the file's text in the format; S-records keep 24- and
+// 32-bit addresses for .s28 and .s37.
+std::string image_text(image_format format, const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+// Bytes 0..size-1 written to the file in the format its name asks for;
+// false when it could not be written.
 bool write_image_file_as(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
-// "27256: 32768 bytes" refusal of an image whose data reaches beyond the
-// chip, or nothing when it fits.
+// "data up to address 0x2000, beyond the 8192 bytes of a 2764" refusal of
+// an image whose data reaches beyond the chip with a byte that is not 0xFF,
+// or nothing when it fits.
 std::optional<std::string> image_fits(const image_data& image, std::size_t chip_bytes, const char* chip_name);
+
+// What the result line says of an image that reaches past the chip with
+// 0xFF only: those bytes are left out.
+std::optional<std::string> fill_past_chip(const image_data& image, std::size_t chip_bytes);

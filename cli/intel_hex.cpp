@@ -63,11 +63,14 @@ std::optional<format_error> parse_intel_hex(std::string_view text, image_data& i
   // Data addresses are the base plus the record's 16-bit offset, which wraps
   // within its 64 KiB as the format defines.
   std::uint64_t base = 0;
+  bool ended = false;
   const std::vector<std::string_view> lines = split_lines(text);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const int line = static_cast<int>(n + 1);
     const std::string_view record = trim_blanks(lines[n]);
     if (record.empty() || record == "\x1A") continue;
+    // A stray byte or line past the end is a file that is not what it seems.
+    if (ended) return at_line(line, "text after the end-of-file record");
     if (record.front() != ':') return at_line(line, "not an Intel HEX record (no ':')");
     const auto bytes = hex_bytes(record.substr(1));
     if (!bytes || bytes->size() < 5) return at_line(line, "not an Intel HEX record (bad hexadecimal digits)");
@@ -85,15 +88,19 @@ std::optional<format_error> parse_intel_hex(std::string_view text, image_data& i
     if (expected >= 0 && static_cast<int>(count) != expected) return at_line(line, "wrong length for its record type");
     switch (type) {
       case DATA:
-        for (std::size_t i = 0; i < count; ++i)
-          image.put(base + static_cast<std::uint16_t>(offset + i), data[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint64_t address = base + static_cast<std::uint16_t>(offset + i);
+          if (auto earlier = image.put(address, data[i], line))
+            return contradicting(address, data[i], line, *earlier, image);
+        }
         break;
-      case END_OF_FILE: return std::nullopt;
+      case END_OF_FILE: ended = true; break;
       case EXTENDED_SEGMENT: base = static_cast<std::uint64_t>(data[0] << 8 | data[1]) << 4; break;
       case EXTENDED_LINEAR: base = static_cast<std::uint64_t>(data[0] << 8 | data[1]) << 16; break;
       default: break;  // a start address means nothing to an EPROM
     }
   }
+  if (ended) return std::nullopt;
   return format_error{0, "no end-of-file record (the file may be cut short)"};
 }
 

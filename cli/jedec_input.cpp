@@ -23,7 +23,10 @@ void count_outside_fuse(void* context, int line) {
 
 }  // namespace
 
-std::optional<std::string> load_jedec_input(const std::string& path) {
+std::optional<std::string> load_jedec_input(const std::string& path, std::optional<image_format> forced) {
+  const std::optional<image_format> format = forced ? forced : format_of_extension(path);
+  if (format && *format != image_format::TEXT) return path + ": a JEDEC file is needed (.jed, --format jedec)";
+  if (path == "-") return "the MACH commands read their JEDEC file by name, not from standard input";
   const file_read_result file = read_file_bytes(path, INPUT_LIMIT);
   if (file.error) return path + ": " + *file.error;
   switch (detect_image_format(file.bytes)) {

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/image_files.h"
+
 // The one-line refusal, or nothing with the map loaded and the kind
-// BUFFER_MACH.
-std::optional<std::string> load_jedec_input(const std::string& path);
+// BUFFER_MACH. A name whose extension, or a --format that names another
+// format, is refused; so is standard input, which the reader cannot take.
+std::optional<std::string> load_jedec_input(const std::string& path, std::optional<image_format> forced);

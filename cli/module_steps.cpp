@@ -14,10 +14,23 @@ namespace {
 
 constexpr std::size_t FUSE_BYTES = FUSE_ROWS * FUSE_COLUMNS;
 
-bool ask_chip(qx3_state& qx3) {
+// The chip the command works on is the one --expect names.
+bool expected_chip(qx3_state& qx3, const char* name) {
+  if (!qx3.args.expect || *qx3.args.expect == name) return true;
+  qx3.wrong_chip = name;
+  return false;
+}
+
+op_result ask_chip(qx3_state& qx3) {
   qx3.chip = ask_eprom_size();
-  if (qx3.chip) qx3.bytes = qx3.chip->bytes;
-  return qx3.chip != nullptr;
+  if (!qx3.chip) return OP_BAD_REPLY;
+  qx3.bytes = qx3.chip->bytes;
+  return expected_chip(qx3, qx3.chip->name) ? OP_DONE : OP_DEVICE_FAILED;
+}
+
+void sum_image(qx3_state& qx3) {
+  sum_prog_buffer(qx3.chip->bytes);
+  qx3.checksum = the_program().buffer_checksum;
 }
 
 // The file's image into the programming buffer as the chip will hold it:
@@ -27,64 +40,117 @@ bool load_image(qx3_state& qx3) {
     qx3.refusal = qx3.args.file + ": " + *refusal;
     return false;
   }
+  qx3.note = fill_past_chip(qx3.image, qx3.chip->bytes);
   clear_prog_buffer();
-  std::copy(qx3.image.bytes.begin(), qx3.image.bytes.end(), the_program().prog_buffer);
+  std::copy_n(qx3.image.bytes.begin(), std::min<std::size_t>(qx3.image.bytes.size(), qx3.chip->bytes), the_program().prog_buffer);
   the_program().buffer_kind = BUFFER_EPROM;
-  sum_prog_buffer(qx3.chip->bytes);
-  qx3.checksum = the_program().buffer_checksum;
+  sum_image(qx3);
   return true;
 }
 
-// The module names only the first differing address; the whole chip read
-// back tells how many bytes differ and which way their bits went.
-op_result with_report(qx3_state& qx3, op_result r) {
-  if (r != OP_DEVICE_FAILED || qx3.reported_error(REASON_COMMUNICATION)) return r;
-  const std::vector<std::uint8_t> expected(the_program().prog_buffer, the_program().prog_buffer + qx3.chip->bytes);
-  if (read_destination_eprom() != OP_DONE) return r;
-  qx3.report = compare_chip(the_program().prog_buffer, expected.data(), qx3.chip->bytes);
-  return r;
+// The destination read back and compared where the file gives bytes; the
+// report counts those alone.
+op_result verify_given(qx3_state& qx3) {
+  const op_result r = read_destination_eprom();
+  if (r != OP_DONE) return r;
+  verify_report report = compare_given(the_program().prog_buffer, qx3.image, qx3.chip->bytes);
+  if (report.differing == 0) return OP_DONE;
+  qx3.report = std::move(report);
+  return OP_DEVICE_FAILED;
+}
+
+// --patch: the chip is read, and programmed only when every byte the file
+// gives can be reached by clearing bits; where the file gives nothing the
+// buffer keeps what the chip holds, so the checksum is the chip's after.
+op_result patchable(qx3_state& qx3) {
+  const op_result r = read_destination_eprom();
+  if (r != OP_DONE) return r;
+  verify_report unreachable = unreachable_bytes(the_program().prog_buffer, qx3.image, qx3.chip->bytes);
+  if (unreachable.differing > 0) {
+    qx3.unreachable = std::move(unreachable);
+    return OP_DEVICE_FAILED;
+  }
+  for (std::size_t i = 0; i < qx3.chip->bytes; ++i)
+    if (qx3.image.given(i)) the_program().prog_buffer[i] = qx3.image.bytes[i];
+  the_program().buffer_kind = BUFFER_EPROM;
+  sum_image(qx3);
+  return OP_DONE;
+}
+
+// What programming needs first: a blank chip, or with --patch one that the
+// image can be reached from.
+op_result before_programming(qx3_state& qx3) {
+  if (qx3.args.patch) return patchable(qx3);
+  if (qx3.args.no_blank_check) return OP_DONE;
+  return blank_check_eprom();
 }
 
 op_result info_step(qx3_state& qx3) {
-  const bool known = ask_chip(qx3);
+  const op_result r = ask_chip(qx3);
   qx3.bytes = 0;
-  return known ? OP_DONE : OP_BAD_REPLY;
+  return r;
 }
 
 op_result read_step(qx3_state& qx3) {
-  if (!ask_chip(qx3)) return OP_BAD_REPLY;
+  if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
   const op_result r = qx3.args.source ? read_source_eprom() : read_destination_eprom();
   if (r == OP_DONE) qx3.checksum = the_program().buffer_checksum;
   return r;
 }
 
-op_result blank_step(qx3_state& qx3) { return ask_chip(qx3) ? blank_check_eprom() : OP_BAD_REPLY; }
+op_result blank_step(qx3_state& qx3) {
+  const op_result r = ask_chip(qx3);
+  return r == OP_DONE ? blank_check_eprom() : r;
+}
 
 op_result program_step(qx3_state& qx3) {
-  if (!ask_chip(qx3)) return OP_BAD_REPLY;
+  if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
   if (!load_image(qx3)) return OP_WRONG_BUFFER;
-  return with_report(qx3, program_eprom());
+  op_result r = before_programming(qx3);
+  if (r == OP_DONE) r = write_eprom();
+  if (r != OP_DONE || qx3.args.no_verify) return r;
+  // The read-back overwrites the buffer; the checksum stays the image's.
+  const std::uint16_t checksum = *qx3.checksum;
+  r = verify_given(qx3);
+  qx3.checksum = checksum;
+  return r;
 }
 
 op_result verify_step(qx3_state& qx3) {
-  if (!ask_chip(qx3)) return OP_BAD_REPLY;
+  if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
   if (!load_image(qx3)) return OP_WRONG_BUFFER;
-  return with_report(qx3, verify_eprom());
+  qx3.bytes = qx3.image.given_below(qx3.chip->bytes);
+  const std::uint16_t checksum = *qx3.checksum;
+  const op_result r = verify_given(qx3);
+  qx3.checksum = checksum;
+  return r;
 }
 
 op_result copy_step(qx3_state& qx3) {
-  if (!ask_chip(qx3)) return OP_BAD_REPLY;
-  const op_result r = copy_eprom();
+  op_result r = ask_chip(qx3);
+  if (r != OP_DONE) return r;
+  r = qx3.args.no_blank_check ? OP_DONE : blank_check_eprom();
+  if (r == OP_DONE) r = copy_eprom();
   return r == OP_DONE ? verify_eprom_copy() : r;
 }
 
 template <op_result (*operation)(), bool transfers_map>
 op_result mach_step(qx3_state& qx3) {
+  if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
   if (transfers_map) qx3.bytes = FUSE_BYTES;
   return operation();
 }
 
 }  // namespace
+
+op_result dry_run_step(qx3_state& qx3) {
+  if (is_mach_command(qx3.args.command)) return expected_chip(qx3, "mach") ? OP_DONE : OP_DEVICE_FAILED;
+  const op_result r = ask_chip(qx3);
+  qx3.bytes = 0;
+  if (r != OP_DONE) return r;
+  const bool image = qx3.args.command == command_kind::PROGRAM || qx3.args.command == command_kind::VERIFY;
+  return image && !load_image(qx3) ? OP_WRONG_BUFFER : OP_DONE;
+}
 
 module_step step_of(command_kind command) {
   switch (command) {
@@ -100,6 +166,7 @@ module_step step_of(command_kind command) {
     case command_kind::MACH_PROTECT: return mach_step<protect_mach, false>;
     case command_kind::MACH_PROGRAM: return mach_step<program_mach, true>;
     case command_kind::MACH_VERIFY: return mach_step<verify_mach, true>;
+    case command_kind::MACH_COPY: return mach_step<copy_mach_from_eprom, false>;
     default: return nullptr;
   }
 }

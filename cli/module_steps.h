@@ -1,8 +1,8 @@
 // What qx3 runs on the module between the activation and the deactivation
 // for each command: the device operations of ORMEKDOS, with the EPROM type
 // asked first so that an image is checked against the chip before anything
-// is written, and a failed verification followed by a read-back of the
-// whole chip for the report.
+// is written; program checks the chip first and verifies only what the
+// file gives.
 #pragma once
 
 #include "cli/arguments.h"
@@ -15,3 +15,7 @@ using module_step = op_result (*)(qx3_state& qx3);
 
 // The step of a command that talks to the module.
 module_step step_of(command_kind command);
+
+// --dry-run: the chip's type read and checked against --expect, the image
+// against the chip; nothing more is sent.
+op_result dry_run_step(qx3_state& qx3);

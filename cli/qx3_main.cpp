@@ -6,7 +6,6 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "cli/cli_sink.h"
-#include "cli/file_bytes.h"
 #include "cli/image_files.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
@@ -30,30 +29,51 @@ qx3_outcome failed(int code, const char* result, std::string message) { return {
 
 qx3_outcome file_refused(std::string message) { return failed(EXIT_USAGE, "file_error", std::move(message)); }
 
-bool is_mach_command(const qx3_state& qx3) {
-  switch (qx3.args.command) {
-    case command_kind::MACH_READ:
-    case command_kind::MACH_BLANK:
-    case command_kind::MACH_ERASE:
-    case command_kind::MACH_PROTECT:
-    case command_kind::MACH_PROGRAM:
-    case command_kind::MACH_VERIFY: return true;
-    default: return false;
+bool is_mach_command(const qx3_state& qx3) { return is_mach_command(qx3.args.command); }
+
+// The first addresses of a report as "0x0100 (00 -> FF), ...".
+std::string first_addresses(const verify_report& report) {
+  std::string text;
+  for (const byte_difference& d : report.first) {
+    char one[40];
+    std::snprintf(one, sizeof one, "%s0x%04X (%02X -> %02X)", text.empty() ? "" : ", ", d.address, d.found, d.expected);
+    text += one;
   }
+  return report.differing > report.first.size() ? text + ", ..." : text;
 }
 
 // The device said no, as the reasons of its reports tell: an erase that
-// never left the MACH blank, a blank test that failed, a copy that differs
-// from its source, or contents that differ from the file.
+// never left the MACH blank, another chip than --expect names, a chip the
+// image cannot be patched onto, a blank test that failed, a copy that
+// differs from its source, or contents that differ from the file.
 qx3_outcome device_refusal(const qx3_state& qx3) {
   const bool mach = is_mach_command(qx3);
+  const command_kind command = qx3.args.command;
   if (qx3.reported_error(REASON_ERASE_FAILED))
     return failed(EXIT_DEVICE_SAID_NO, "erase_failed", "the MACH is still not blank after three erases");
-  if (qx3.last_status == REASON_NOT_BLANK)
+  if (qx3.wrong_chip) {
+    const std::string named = "the " + *qx3.args.expect + " that --expect names";
+    return failed(EXIT_DEVICE_SAID_NO, "wrong_chip",
+                  mach ? "the MACH commands work on the MACH, not " + named
+                       : std::string("the module reports a ") + qx3.wrong_chip + ", not " + named);
+  }
+  if (qx3.unreachable)
+    return failed(EXIT_DEVICE_SAID_NO, "cannot_patch",
+                  std::to_string(qx3.unreachable->differing) + " byte(s) of " + qx3.args.file +
+                      " need a 0 bit of the chip made 1, which programming cannot do: " +
+                      first_addresses(*qx3.unreachable) + "; nothing was written");
+  if (qx3.last_status == REASON_NOT_BLANK) {
+    if (mach) return failed(EXIT_DEVICE_SAID_NO, "not_blank", "the MACH is not blank");
+    if (command == command_kind::BLANK)
+      return failed(EXIT_DEVICE_SAID_NO, "not_blank", "the destination EPROM is not blank");
     return failed(EXIT_DEVICE_SAID_NO, "not_blank",
-                  mach ? "the MACH is not blank" : "the destination EPROM is not blank");
+                  "the destination EPROM is not blank; nothing was written (--patch programs over what it holds "
+                  "when clearing bits reaches the image, --no-blank-check skips the test)");
+  }
   if (qx3.last_status == REASON_COPY_MISMATCH)
-    return failed(EXIT_DEVICE_SAID_NO, "mismatch", "the destination EPROM differs from the source after the copy");
+    return failed(EXIT_DEVICE_SAID_NO, "mismatch",
+                  mach ? "the MACH differs from the source EPROM after the copy"
+                       : "the destination EPROM differs from the source after the copy");
   std::string message = std::string(mach ? "the MACH" : "the destination EPROM") + " differs from " + qx3.args.file;
   if (qx3.report) message += ": " + report_summary(*qx3.report);
   return failed(EXIT_DEVICE_SAID_NO, "mismatch", message);
@@ -64,21 +84,56 @@ qx3_outcome device_refusal(const qx3_state& qx3) {
 std::optional<std::string> read_inputs(qx3_state& qx3) {
   switch (qx3.args.command) {
     case command_kind::PROGRAM:
-    case command_kind::VERIFY: return read_image_file_any(qx3.args.file, qx3.image);
+    case command_kind::VERIFY: return read_image_input(qx3.args.file, qx3.args.format, qx3.image);
     case command_kind::MACH_PROGRAM:
-    case command_kind::MACH_VERIFY:
-    case command_kind::CONVERT: return load_jedec_input(qx3.args.file);
+    case command_kind::MACH_VERIFY: return load_jedec_input(qx3.args.file, qx3.args.format);
+    case command_kind::CONVERT: return load_jedec_input(qx3.args.file, std::nullopt);
     default: return std::nullopt;
   }
+}
+
+// The file a command writes and the format it is written in: for convert
+// and read --format names the image's, for mach read it can only be JEDEC.
+std::optional<std::string> output_path(const qx3_state& qx3, std::string& path, image_format& format) {
+  switch (qx3.args.command) {
+    case command_kind::READ: path = qx3.args.file; break;
+    case command_kind::CONVERT: path = qx3.args.output; break;
+    case command_kind::MACH_READ:
+      path = qx3.args.file;
+      if (output_format(path, qx3.args.format) != image_format::TEXT && (qx3.args.format || path != "-"))
+        return path + ": mach read writes a JEDEC file (name it .jed, or give --format jedec)";
+      format = image_format::TEXT;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+  format = output_format(path, qx3.args.format);
+  if (format == image_format::TEXT) return path + ": an EPROM image is not written as a JEDEC file";
+  return std::nullopt;
+}
+
+// The output is opened before the module is looked for: a missing folder,
+// a read-only file system or a directory costs no transfer.
+std::optional<std::string> open_outputs(qx3_state& qx3) {
+  std::string path;
+  image_format format = image_format::RAW;
+  if (auto refusal = output_path(qx3, path, format)) return refusal;
+  if (path.empty()) return std::nullopt;
+  return open_output(path, qx3.output);
+}
+
+// The image bytes into the output opened for them, in its format.
+qx3_outcome write_image_output(qx3_state& qx3, std::size_t size) {
+  const image_format format = output_format(qx3.output.path, qx3.args.format);
+  if (auto refusal = finish_output(qx3.output, image_text(format, qx3.output.path, the_program().prog_buffer, size)))
+    return file_refused(*refusal);
+  return {};
 }
 
 qx3_outcome convert(qx3_state& qx3) {
   fuse_map_to_image(qx3.args.protect);
   qx3.bytes = PROG_BUFFER_SIZE;
   qx3.checksum = the_program().buffer_checksum;
-  if (!write_image_file_as(qx3.args.output, the_program().prog_buffer, PROG_BUFFER_SIZE))
-    return file_refused(qx3.args.output + ": cannot be written");
-  return {};
+  return write_image_output(qx3, PROG_BUFFER_SIZE);
 }
 
 // How the operation ended, from its result and what it reported.
@@ -96,18 +151,19 @@ qx3_outcome judge(const qx3_state& qx3, op_result r) {
 bool write_fuse_map(int handle) { return write_jedec_handle(handle, {}); }
 
 // The files a command writes, once the module has given their content.
-qx3_outcome write_outputs(const qx3_state& qx3) {
-  const std::string& path = qx3.args.file;
-  if (qx3.args.command == command_kind::READ && !write_image_file_as(path, the_program().prog_buffer, qx3.chip->bytes))
-    return file_refused(path + ": cannot be written");
-  if (qx3.args.command == command_kind::MACH_READ && !write_file_with(path, write_fuse_map))
-    return file_refused(path + ": cannot be written");
+qx3_outcome write_outputs(qx3_state& qx3) {
+  if (qx3.args.command == command_kind::READ) return write_image_output(qx3, qx3.chip->bytes);
+  if (qx3.args.command == command_kind::MACH_READ) {
+    if (auto refusal = finish_output_with(qx3.output, write_fuse_map)) return file_refused(*refusal);
+  }
   return {};
 }
 
 qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
-  progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet);
+  // The trace takes standard error whole: no progress bar beside it.
+  if (qx3.args.verbose) platform::trace_to_standard_error();
+  progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet && !qx3.args.verbose);
   qx3.com = find_module();
   if (qx3.com == 0) {
     // What each port was wired to and why it gave nothing, when the ports
@@ -119,19 +175,21 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   }
   try {
     qx3.version = query_version();
-    const module_step step = step_of(qx3.args.command);
+    const module_step step = qx3.args.dry_run ? dry_run_step : step_of(qx3.args.command);
     const op_result r = run_device_operation([&] { return step(qx3); });
     qx3_outcome outcome = judge(qx3, r);
     if (outcome.exit_code != EXIT_DONE) return outcome;
   } catch (const link_timeout&) {
     return failed(EXIT_COMMUNICATION, "communication_error", "communication error: the module stopped answering");
   }
+  if (qx3.args.dry_run) return {};
   if (qx3.bytes > 0 && is_mach_command(qx3)) qx3.checksum = fuse_map_checksum();
   return write_outputs(qx3);
 }
 
 qx3_outcome run_command(qx3_state& qx3, qx3_starter start) {
   if (auto refusal = read_inputs(qx3)) return file_refused(*refusal);
+  if (auto refusal = open_outputs(qx3)) return file_refused(*refusal);
   if (qx3.args.command == command_kind::CONVERT) return convert(qx3);
   return run_on_module(qx3, start);
 }
@@ -147,6 +205,12 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
   } else if (qx3.args.command == command_kind::HELP) {
     std::fputs(USAGE_TEXT, stdout);
     return EXIT_DONE;
+  } else if (qx3.args.command == command_kind::VERSION) {
+    std::printf("qx3 %s\n", QX3_VERSION);
+    return EXIT_DONE;
+  } else if (qx3.args.command == command_kind::LIST) {
+    print_chip_list(qx3.args.json);
+    return EXIT_DONE;
   } else {
     cli_sink sink(qx3);
     the_program().sink = &sink;
@@ -156,10 +220,15 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
     // the same process looks for the module afresh.
     the_program().link_port.reset();
   }
+  // An output the run did not finish keeps its old file.
+  drop_output(qx3.output);
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
   progress_end();
   print_outcome(qx3, outcome);
-  if (platform::trace_incomplete()) {
+  // -v traces onto standard error, where a failed write cannot be told.
+  if (qx3.args.verbose) {
+    platform::close_trace();
+  } else if (platform::trace_incomplete()) {
     std::fprintf(stderr, "qx3: ORMEK_TRACE: a write to \"%s\" failed, the trace is incomplete\n",
                  platform::shown_text(platform::trace_path()).c_str());
     if (outcome.exit_code == EXIT_DONE) return EXIT_USAGE;

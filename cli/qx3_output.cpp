@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
+#include "cli/jedec_checks.h"
 #include "device/eprom_size.h"
 #include "platform/shown_text.h"
 
@@ -28,9 +29,14 @@ std::string port_text(const qx3_state& qx3) {
 
 std::string checksum_text(const qx3_state& qx3) { return qx3.checksum ? ", checksum " + hex4(*qx3.checksum) : ""; }
 
+std::string note_text(const qx3_state& qx3) { return qx3.note ? "; " + *qx3.note : ""; }
+
 // Info shows one fact a line; the JSON message has them on one.
 std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
   const std::string& file = qx3.args.file;
+  if (qx3.args.dry_run && qx3.args.command != command_kind::CONVERT)
+    return "dry run of " + qx3.args.name + ": the module answers on COM" + std::to_string(qx3.com) +
+           (qx3.chip ? std::string(" with a ") + chip_name(qx3) : std::string()) + "; nothing was written" + note_text(qx3);
   const std::string bytes = std::to_string(qx3.bytes) + " bytes";
   switch (qx3.args.command) {
     case command_kind::INFO: {
@@ -44,11 +50,11 @@ std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
              ", " + bytes + checksum_text(qx3) + ") into " + file;
     case command_kind::BLANK: return std::string("the destination EPROM (") + chip_name(qx3) + ") is blank";
     case command_kind::PROGRAM:
-      return std::string("programmed and verified the destination EPROM (") + chip_name(qx3) + ", " + bytes +
-             checksum_text(qx3) + ") from " + file;
+      return std::string(qx3.args.no_verify ? "programmed (without verifying)" : "programmed and verified") +
+             " the destination EPROM (" + chip_name(qx3) + ", " + bytes + checksum_text(qx3) + ") from " + file + note_text(qx3);
     case command_kind::VERIFY:
-      return std::string("the destination EPROM (") + chip_name(qx3) + ", " + bytes + checksum_text(qx3) + ") matches " +
-             file;
+      return std::string("the destination EPROM (") + chip_name(qx3) + ", " + bytes + " compared" + checksum_text(qx3) +
+             ") matches " + file + note_text(qx3);
     case command_kind::COPY:
       return std::string("copied the source EPROM onto the destination (") + chip_name(qx3) + ") and verified it";
     case command_kind::MACH_READ: return "read the MACH into " + file + " (fuse checksum " + hex4(*qx3.checksum) + ")";
@@ -58,8 +64,11 @@ std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
     case command_kind::MACH_PROGRAM:
       return "erased, programmed and verified the MACH from " + file + " (fuse checksum " + hex4(*qx3.checksum) + ")";
     case command_kind::MACH_VERIFY: return "the MACH matches " + file;
+    case command_kind::MACH_COPY: return "copied the source EPROM onto the MACH and verified it";
     case command_kind::CONVERT:
       return "converted " + file + " into " + qx3.args.output + " (" + bytes + checksum_text(qx3) + ")";
+    case command_kind::LIST:
+    case command_kind::VERSION:
     case command_kind::HELP: break;
   }
   return "";
@@ -117,13 +126,33 @@ std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
 }  // namespace
 
 void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
+  // An image written to standard output keeps it for its bytes alone.
+  FILE* out = qx3.output.standard_output ? stderr : stdout;
   if (qx3.args.json) {
-    std::printf("%s\n", outcome_json(qx3, outcome).c_str());
+    std::fprintf(out, "%s\n", outcome_json(qx3, outcome).c_str());
   } else if (outcome.exit_code == 0 && (!qx3.args.quiet || qx3.args.command == command_kind::INFO)) {
-    std::printf("%s\n", shown_lines(success_text(qx3)).c_str());
+    std::fprintf(out, "%s\n", shown_lines(success_text(qx3)).c_str());
   } else if (qx3.report) {
-    std::fputs(report_text(*qx3.report).c_str(), stdout);
+    std::fputs(report_text(*qx3.report).c_str(), out);
   }
-  std::fflush(stdout);
+  std::fflush(out);
   if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(outcome.message).c_str());
+}
+
+void print_chip_list(bool json) {
+  std::string chips = "[";
+  for (const eprom_size& size : known_eprom_sizes()) {
+    if (json) {
+      if (chips.size() > 1) chips += ',';
+      chips += json_object().text("name", size.name).integer("bytes", size.bytes).str();
+    } else {
+      std::printf("%-6s %6u bytes\n", size.name, static_cast<unsigned>(size.bytes));
+    }
+  }
+  if (json) {
+    chips += "," + json_object().text("name", "mach").integer("fuses", MACH_FUSES).str() + "]";
+    std::printf("%s\n", json_object().text("command", "list").raw("chips", chips).integer("exit_code", 0).str().c_str());
+  } else {
+    std::printf("%-6s %6d fuses (MACH 130/131)\n", "mach", MACH_FUSES);
+  }
 }

@@ -5,3 +5,6 @@
 #include "cli/qx3_state.h"
 
 void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome);
+
+// list: the chips qx3 knows, with their sizes; one JSON object with --json.
+void print_chip_list(bool json);

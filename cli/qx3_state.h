@@ -12,6 +12,7 @@
 #include "boot/port_wiring.h"
 #include "cli/arguments.h"
 #include "cli/image_data.h"
+#include "cli/output_file.h"
 #include "cli/verify_report.h"
 #include "link/op_reason.h"
 
@@ -40,6 +41,7 @@ struct qx3_state {
   std::optional<double> version;
   const eprom_size* chip = nullptr;     // the EPROM type the module reported
   image_data image;                     // program, verify: the file's image
+  command_output output;                // read, mach read, convert: opened before the module is
 
   // Why the operations reported what they did.
   std::vector<op_reason> errors;  // every error, in order
@@ -50,6 +52,13 @@ struct qx3_state {
   // A refusal met inside the operation (an image too large for the chip).
   std::optional<std::string> refusal;
   std::optional<verify_report> report;
+  // --patch: the bytes of the image that clearing bits cannot reach from
+  // what the chip holds (found is the chip's byte).
+  std::optional<verify_report> unreachable;
+  // --expect named another chip than the command's: the chip's name.
+  const char* wrong_chip = nullptr;
+  // What the result line adds: the image's fill past the chip left out.
+  std::optional<std::string> note;
   std::optional<std::uint16_t> checksum;
   std::size_t bytes = 0;
   double seconds = 0;

@@ -47,11 +47,17 @@ void append_record(std::string& out, int type, std::uint64_t address, int addres
 std::optional<format_error> parse_srecord(std::string_view text, image_data& image) {
   image = image_data{};
   std::uint64_t data_records = 0;
+  // Whether the last record was a count that agreed: srec_cat ends its
+  // files there, without an end record.
+  bool counted = false;
+  bool ended = false;
   const std::vector<std::string_view> lines = split_lines(text);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const int line = static_cast<int>(n + 1);
     const std::string_view record = trim_blanks(lines[n]);
     if (record.empty() || record == "\x1A") continue;
+    // A stray byte or line past the end is a file that is not what it seems.
+    if (ended) return at_line(line, "text after the end record");
     if (record.size() < 2 || record[0] != 'S' || record[1] < '0' || record[1] > '9')
       return at_line(line, "not an S-record (no S and type digit)");
     const int type = record[1] - '0';
@@ -73,8 +79,11 @@ std::optional<format_error> parse_srecord(std::string_view text, image_data& ima
       case 1:
       case 2:
       case 3:
-        for (std::size_t i = 0; i < count; ++i) image.put(address + i, data[i]);
+        for (std::size_t i = 0; i < count; ++i)
+          if (auto earlier = image.put(address + i, data[i], line))
+            return contradicting(address + i, data[i], line, *earlier, image);
         ++data_records;
+        counted = false;
         break;
       case 5:
       case 6:
@@ -86,14 +95,16 @@ std::optional<format_error> parse_srecord(std::string_view text, image_data& ima
                         static_cast<unsigned long long>(address), static_cast<unsigned long long>(data_records));
           return at_line(line, what);
         }
+        counted = true;
         break;
       case 7:
       case 8:
-      case 9: return std::nullopt;
+      case 9: ended = true; break;
       default: break;  // S0, the header
     }
   }
-  return format_error{0, "no end record S7, S8 or S9 (the file may be cut short)"};
+  if (ended || counted) return std::nullopt;
+  return format_error{0, "no end record S7, S8 or S9 and no record count after the last data (the file may be cut short)"};
 }
 
 std::string write_srecord(const std::uint8_t* bytes, std::size_t size, int min_address_bytes) {

@@ -3,17 +3,33 @@
 #include <bit>
 #include <cstdio>
 
-verify_report compare_chip(const std::uint8_t* found, const std::uint8_t* expected, std::size_t size) {
+namespace {
+
+// Every given address for which differs(found, expected) holds.
+template <typename differs>
+verify_report compare_where(const std::uint8_t* found, const image_data& image, std::size_t size, differs test) {
   verify_report report;
   for (std::size_t i = 0; i < size; ++i) {
-    if (found[i] == expected[i]) continue;
+    if (!image.given(i)) continue;
+    const std::uint8_t expected = image.bytes[i];
+    if (!test(found[i], expected)) continue;
     ++report.differing;
     if (report.first.size() < REPORT_FIRST_DIFFERENCES)
-      report.first.push_back({static_cast<std::uint32_t>(i), found[i], expected[i]});
-    report.ones_where_zero += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(found[i] & ~expected[i] & 0xFF)));
-    report.zeros_where_one += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(~found[i] & expected[i] & 0xFF)));
+      report.first.push_back({static_cast<std::uint32_t>(i), found[i], expected});
+    report.ones_where_zero += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(found[i] & ~expected & 0xFF)));
+    report.zeros_where_one += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(~found[i] & expected & 0xFF)));
   }
   return report;
+}
+
+}  // namespace
+
+verify_report compare_given(const std::uint8_t* found, const image_data& image, std::size_t size) {
+  return compare_where(found, image, size, [](std::uint8_t f, std::uint8_t e) { return f != e; });
+}
+
+verify_report unreachable_bytes(const std::uint8_t* chip, const image_data& image, std::size_t size) {
+  return compare_where(chip, image, size, [](std::uint8_t old, std::uint8_t want) { return (want & ~old) != 0; });
 }
 
 std::string report_summary(const verify_report& report) {

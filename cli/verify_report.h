@@ -1,11 +1,14 @@
-// What a failed verification found, from the whole chip read back: how many
-// bytes differ, the first ten of them, and which way their bits went.
+// What a failed verification found, from the chip read back: how many of the
+// bytes the file gives differ, the first ten of them, and which way their
+// bits went.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "cli/image_data.h"
 
 constexpr std::size_t REPORT_FIRST_DIFFERENCES = 10;
 
@@ -25,7 +28,12 @@ struct verify_report {
   bool probably_not_blank() const { return differing > 0 && ones_where_zero == 0; }
 };
 
-verify_report compare_chip(const std::uint8_t* found, const std::uint8_t* expected, std::size_t size);
+// The chip's first size bytes against the addresses the image gives.
+verify_report compare_given(const std::uint8_t* found, const image_data& image, std::size_t size);
+
+// The bytes the image gives that programming cannot reach from what the
+// chip holds, as it can only clear bits: those where new & ~old != 0.
+verify_report unreachable_bytes(const std::uint8_t* chip, const image_data& image, std::size_t size);
 
 // The report as lines of text for a person.
 std::string report_text(const verify_report& report);

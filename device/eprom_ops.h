@@ -10,6 +10,9 @@ op_result read_source_eprom();
 op_result read_destination_eprom();
 op_result blank_check_eprom();
 op_result verify_eprom();
+// The image's blocks sent to the destination, without the verification
+// that program_eprom adds.
+op_result write_eprom();
 op_result program_eprom();
 op_result copy_eprom();
 op_result verify_eprom_copy();

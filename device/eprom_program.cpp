@@ -41,7 +41,7 @@ bool write_block(int k) {
 
 }  // namespace
 
-op_result program_eprom() {
+op_result write_eprom() {
   cmd_m0();
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
@@ -56,5 +56,10 @@ op_result program_eprom() {
       return OP_CHECKSUM_ERROR;
     }
   }
-  return verify_eprom();
+  return OP_DONE;
+}
+
+op_result program_eprom() {
+  const op_result r = write_eprom();
+  return r == OP_DONE ? verify_eprom() : r;
 }

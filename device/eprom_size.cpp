@@ -19,6 +19,8 @@ char title_text[96];
 
 }  // namespace
 
+std::span<const eprom_size> known_eprom_sizes() { return SIZES; }
+
 const eprom_size* ask_eprom_size() {
   const std::int16_t type = query_eprom_type();
   if (type < 1 || type > 3) {

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct eprom_size {
   std::uint16_t bytes;  // also the word sent with whole-device commands
   int blocks;           // of EPROM_BLOCK bytes; the progress total is blocks - 1
   const char* name;     // "2764", "27128", "27256"
 };
+
+// Every type the module can report, smallest first.
+std::span<const eprom_size> known_eprom_sizes();
 
 // Asks the module for its EPROM type. An unexpected reply shows the
 // communication error and gives nullptr: the operation then sends nothing

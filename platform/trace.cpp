@@ -65,6 +65,14 @@ bool open_trace(const std::string& path, trace_refusal& why) {
   return true;
 }
 
+void trace_to_standard_error() {
+  close_trace();
+  trace_state& s = trace();
+  s.file = stderr;
+  s.path = "standard error";
+  s.incomplete = false;
+}
+
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
   trace_state& s = trace();
   if (!s.file || s.incomplete) return;
@@ -78,7 +86,8 @@ void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t)
 void close_trace() {
   trace_state& s = trace();
   if (!s.file) return;
-  if (std::fclose(s.file) != 0) s.incomplete = true;
+  const bool failed = s.file == stderr ? std::fflush(s.file) != 0 : std::fclose(s.file) != 0;
+  if (failed) s.incomplete = true;
   s.file = nullptr;
 }
 

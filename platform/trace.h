@@ -28,6 +28,8 @@ inline bool open_trace(const std::string& path) {
   trace_refusal why;
   return open_trace(path, why);
 }
+// Starts tracing onto standard error, for a command-line tool's -v.
+void trace_to_standard_error();
 // time: when the byte was on the line (for a received byte, when its stop
 // bit arrived, not when the UART took it).
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros time);

@@ -27,6 +27,11 @@ TEST(arguments, the_forms_qx3_takes) {
       {{"--port=sim:type=2764", "blank"}, command_kind::BLANK, "blank", "", ""},
       {{"--", "program", "--odd-name.hex"}, command_kind::PROGRAM, "program", "--odd-name.hex", ""},
       {{"info", "--help"}, command_kind::HELP, "help", "", ""},
+      {{"info", "--version"}, command_kind::VERSION, "version", "", ""},
+      {{"list"}, command_kind::LIST, "list", "", ""},
+      {{"mach", "copy"}, command_kind::MACH_COPY, "mach copy", "", ""},
+      {{"--patch", "program", "p.hex"}, command_kind::PROGRAM, "program", "p.hex", ""},
+      {{"--no-blank-check", "copy"}, command_kind::COPY, "copy", "", ""},
   };
   for (const row& r : rows) {
     arguments a;
@@ -50,11 +55,17 @@ TEST(arguments, refusals_name_what_is_wrong) {
       {{}, "no command given"},
       {{"--port"}, "--port needs a tty path or sim[:OPTIONS]"},
       {{"--port=", "info"}, "--port needs a tty path or sim[:OPTIONS]"},
-      {{"--verbose", "info"}, "unknown option --verbose"},
+      {{"--loud", "info"}, "unknown option --loud"},
       {{"read", "both", "x"}, "not a command: read both x"},
       {{"program"}, "not a command: program"},
       {{"blank", "extra"}, "not a command: blank extra"},
       {{"--protect", "program", "x"}, "--protect belongs to convert"},
+      {{"--patch", "verify", "x"}, "--patch belongs to program"},
+      {{"--no-verify", "copy"}, "--no-verify belongs to program"},
+      {{"--no-blank-check", "verify", "x"}, "--no-blank-check belongs to program and copy"},
+      {{"--patch", "--no-blank-check", "program", "x"}, "--patch and --no-blank-check exclude each other"},
+      {{"--format", "ihex", "program", "x"}, "--format takes hex, srec, bin or jedec"},
+      {{"--format"}, "--format takes hex, srec, bin or jedec"},
   };
   for (const row& r : rows) {
     arguments a;

@@ -98,41 +98,51 @@ TEST_F(eprom_commands, copy_puts_the_source_on_the_destination_and_verifies) {
   EXPECT_EQ(destination(), source);
   EXPECT_EQ(r.out, "copied the source EPROM onto the destination (27128) and verified it\n");
 
-  // A destination that already holds zeros where the source has ones.
+  // A destination that already holds zeros where the source has ones: the
+  // blank test refuses it before anything is copied; without the test the
+  // module's comparison finds it.
   prepare = [source](sim::module& m) {
     m.source() = source;
     m.destination().assign(16384, 0x00);
   };
   r = run({"copy"});
   EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.err, "qx3: the destination EPROM is not blank; nothing was written")) << r.err;
+  EXPECT_EQ(std::count(log().begin(), log().end(), "Yc"), 0);
+  r = run({"--no-blank-check", "copy"});
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "qx3: the destination EPROM differs from the source after the copy\n");
 }
 
-TEST_F(eprom_commands, a_failed_verification_reports_the_whole_chip) {
+TEST_F(eprom_commands, a_failed_verification_reports_the_bytes_the_file_gives) {
   std::vector<std::uint8_t> bytes(3000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
   const std::string hex = hex_file(bytes);
   const std::vector<std::uint8_t> chip = chip_image(bytes);
   struct row {
-    const char* command;
+    std::vector<std::string> command;
     std::vector<std::pair<std::size_t, std::uint8_t>> before;  // changed chip bytes before the run
     bool starts_blank;
     const char* report;
   } rows[] = {
-      // Programming only clears bits: the zeros already at 0x000 and 0x105 stay.
-      {"program", {{0x000, 0x7F}, {0x105, 0x00}}, true,
-       R"("report":{"differing":2,"first":[{"address":0,"found":127,"expected":255},)"
-       R"({"address":261,"found":0,"expected":5}],"zeros_where_one":3,"ones_where_zero":0,"probably_not_blank":true})"},
-      {"verify", {{0x200, 0x80}, {0x301, 0x00}}, false,
+      // Programming only clears bits: the zeros already at 0x105 and 0x106
+      // stay; 0x000 differs too, but the file gives no byte there.
+      {{"--no-blank-check", "program"}, {{0x000, 0x7F}, {0x105, 0x00}, {0x106, 0x00}}, true,
+       R"("report":{"differing":2,"first":[{"address":261,"found":0,"expected":5},)"
+       R"({"address":262,"found":0,"expected":6}],"zeros_where_one":4,"ones_where_zero":0,"probably_not_blank":true})"},
+      {{"verify"}, {{0x000, 0x7F}, {0x200, 0x80}, {0x301, 0x00}}, false,
        R"("report":{"differing":2,"first":[{"address":512,"found":128,"expected":0},)"
        R"({"address":769,"found":0,"expected":1}],"zeros_where_one":1,"ones_where_zero":1,"probably_not_blank":false})"},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.command);
+    SCOPED_TRACE(r.command.back());
     std::vector<std::uint8_t> before = r.starts_blank ? std::vector<std::uint8_t>(8192, 0xFF) : chip;
     for (const auto& [address, value] : r.before) before[address] = value;
     prepare = [before](sim::module& m) { m.destination() = before; };
-    const run_result result = run({"--json", r.command, hex});
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), r.command.begin(), r.command.end());
+    args.push_back(hex);
+    const run_result result = run(args);
     EXPECT_EQ(result.code, 1) << result.err;
     EXPECT_TRUE(has(result.out, "\"result\":\"mismatch\"")) << result.out;
     EXPECT_TRUE(has(result.out, r.report)) << result.out;
@@ -166,6 +176,8 @@ TEST_F(eprom_commands, the_text_report_lists_the_first_ten_differences) {
 TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
   write_file(at(dir, "big.bin"), std::string(8193, '\x55'));
   write_file(at(dir, "bad.hex"), ":0100000041BE\n:00000001FE\n");
+  write_file(at(dir, "empty.hex"), ":00000001FF\n");
+  write_file(at(dir, "twice.hex"), ":0100000041BE\n:0100000042BD\n:00000001FF\n");
   const std::vector<std::uint8_t> bytes = random_bytes(300, 4);
   const std::string hex = hex_file(bytes);
   struct row {
@@ -191,6 +203,10 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
        "qx3: " + (at(dir, "missing.hex")) + ": cannot be opened", false},
       {"bad checksum", "", {"verify", at(dir, "bad.hex")}, 2, "file_error", "qx3: " + (at(dir, "bad.hex")) + ":2: bad checksum",
        false},
+      {"no data", "", {"program", at(dir, "empty.hex")}, 2, "file_error",
+       "qx3: " + at(dir, "empty.hex") + ": no data bytes", false},
+      {"contradicting records", "", {"verify", at(dir, "twice.hex")}, 2, "file_error",
+       "qx3: " + at(dir, "twice.hex") + ":2: address 0x0000 given 0x42 here and 0x41 at line 1", false},
       {"larger than the chip", "", {"program", at(dir, "big.bin")}, 2, "file_error",
        "qx3: " + (at(dir, "big.bin")) + ": data up to address 0x2000, beyond the 8192 bytes of a 2764", true},
   };
@@ -219,6 +235,111 @@ TEST_F(eprom_commands, an_image_too_large_is_refused_before_anything_is_written)
   }
   EXPECT_EQ(log().back(), "J0");
   EXPECT_EQ(destination(), std::vector<std::uint8_t>(8192, 0xFF));
+}
+
+TEST_F(eprom_commands, list_and_version_need_no_module) {
+  run_result r = run({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "2764     8192 bytes\n27128   16384 bytes\n27256   32768 bytes\nmach    15552 fuses (MACH 130/131)\n");
+  r = run({"--json", "list"});
+  EXPECT_EQ(r.out, R"({"command":"list","chips":[{"name":"2764","bytes":8192},{"name":"27128","bytes":16384},)"
+                   R"({"name":"27256","bytes":32768},{"name":"mach","fuses":15552}],"exit_code":0})" "\n");
+  r = run({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "qx3 " QX3_VERSION "\n");
+  EXPECT_EQ(module, nullptr);
+}
+
+std::size_t writes_in(const std::vector<std::string>& log) {
+  return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const std::string& command) {
+    return command.starts_with("Yw") || command.starts_with("Yo");
+  }));
+}
+
+TEST_F(eprom_commands, program_writes_only_on_a_blank_chip_or_one_the_patch_reaches) {
+  std::vector<std::uint8_t> bytes(256);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 2 ? 0x0F : 0xF0;
+  const std::string hex = hex_file(bytes);
+  const std::vector<std::uint8_t> blank(8192, 0xFF), programmed = chip_image(bytes);
+  auto with = [](std::vector<std::uint8_t> chip, std::vector<std::pair<std::size_t, std::uint8_t>> changes) {
+    for (const auto& [address, value] : changes) chip[address] = value;
+    return chip;
+  };
+  // Bits the image clears are already clear, others set: clearing reaches it.
+  std::vector<std::uint8_t> reachable = blank;
+  for (std::size_t i = 0; i < bytes.size(); ++i) reachable[0x100 + i] = static_cast<std::uint8_t>(bytes[i] | 0x01);
+  reachable[0x1000] = 0x12;
+  const std::string cannot = "2 byte(s) of " + hex + " need a 0 bit of the chip made 1, which programming cannot do: "
+                             "0x0103 (00 -> 0F), 0x0107 (00 -> 0F); nothing was written";
+  struct row {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::uint8_t> before, after;
+    int code;
+    std::string err;  // the start of the stderr line
+  } rows[] = {
+      {"blank", {}, blank, programmed, 0, ""},
+      {"not blank outside the file", {}, with(blank, {{0x1000, 0x00}}), with(blank, {{0x1000, 0x00}}), 1,
+       "qx3: the destination EPROM is not blank; nothing was written"},
+      {"not blank, unchecked", {"--no-blank-check"}, with(blank, {{0x1000, 0x00}}), with(programmed, {{0x1000, 0x00}}),
+       0, ""},
+      {"patch reaches", {"--patch"}, reachable, with(programmed, {{0x1000, 0x12}}), 0, ""},
+      {"patch reaches from blank", {"--patch"}, blank, programmed, 0, ""},
+      {"patch cannot", {"--patch"}, with(blank, {{0x103, 0x00}, {0x107, 0x00}}),
+       with(blank, {{0x103, 0x00}, {0x107, 0x00}}), 1, "qx3: " + cannot},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    prepare = [before = r.before](sim::module& m) { m.destination() = before; };
+    std::vector<std::string> args = r.options;
+    args.push_back(hex);
+    args.insert(args.begin(), "program");
+    const run_result result = run(args);
+    EXPECT_EQ(result.code, r.code) << result.err;
+    EXPECT_EQ(result.err.rfind(r.err, 0), 0u) << result.err;
+    EXPECT_EQ(count_lines(result.err), r.code == 0 ? 0 : 1);
+    EXPECT_TRUE(destination() == r.after);
+    if (r.code != 0) {
+      EXPECT_EQ(writes_in(log()), 0u);
+    }
+  }
+}
+
+TEST_F(eprom_commands, fill_past_the_chip_is_left_out_and_said) {
+  std::string bytes(32768, '\xFF');
+  const std::vector<std::uint8_t> data = random_bytes(300, 9);
+  std::copy(data.begin(), data.end(), bytes.begin());
+  write_file(at(dir, "converted.bin"), bytes);
+  const run_result r = run({"program", at(dir, "converted.bin")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "; the file's 24576 bytes past the chip are all 0xFF and were left out\n")) << r.out;
+  EXPECT_EQ(as_text(destination()), bytes.substr(0, 8192));
+}
+
+TEST_F(eprom_commands, an_output_that_cannot_be_written_is_refused_before_the_module_is_looked_for) {
+  write_file(at(dir, "file.bin"), "x");
+  struct row {
+    std::string path;
+    const char* reason;
+  } rows[] = {
+      {at(dir, "missing/chip.bin"), "No such file or directory"},
+      {dir.path().string(), "Is a directory"},
+      {at(dir, "file.bin/chip.bin"), "Not a directory"},
+      // sysfs takes no new file, as a read-only file system takes none.
+      {"/sys/qx3-test.bin", "Permission denied"},
+  };
+  for (const row& r : rows) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"read", "dest", r.path},
+                                                   std::vector<std::string>{"--format", "jedec", "mach", "read", r.path}}) {
+      SCOPED_TRACE(r.path + " " + command[1]);
+      module = nullptr;
+      const run_result result = run(command);
+      EXPECT_EQ(result.code, 2);
+      EXPECT_EQ(result.err, "qx3: " + r.path + ": cannot be written (" + r.reason + ")\n");
+      EXPECT_EQ(module, nullptr);
+    }
+  }
+  EXPECT_EQ(test_support::read_file(at(dir, "file.bin")), "x");
 }
 
 }  // namespace

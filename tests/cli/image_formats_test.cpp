@@ -45,6 +45,9 @@ std::string expected_image(const std::string& bytes, std::size_t at) {
   return image + bytes;
 }
 
+// The file name objcopy's output format is read by.
+std::string named_for(const std::string& format) { return format == "ihex" ? "image.hex" : "image.srec"; }
+
 std::string image_text(const image_data& image) { return std::string(image.bytes.begin(), image.bytes.end()); }
 
 TEST(image_formats, files_made_by_objcopy_read_back_to_their_bytes) {
@@ -65,9 +68,9 @@ TEST(image_formats, files_made_by_objcopy_read_back_to_their_bytes) {
     const std::string text = made_by_objcopy(dir, bytes, r.format, r.offset, r.extra);
     SCOPED_TRACE(std::string(r.format) + " " + r.extra + " at " + std::to_string(r.offset));
     EXPECT_EQ(detect_image_format(text), r.detected);
-    write_file(at(dir, "image"), text);
+    write_file(at(dir, named_for(r.format)), text);
     image_data image;
-    EXPECT_EQ(read_image_file_any(at(dir, "image"), image), std::nullopt);
+    EXPECT_EQ(read_image_input(at(dir, named_for(r.format)), std::nullopt, image), std::nullopt);
     EXPECT_EQ(image_text(image), expected_image(bytes, r.offset));
     EXPECT_EQ(image.end, r.offset + bytes.size());
   }
@@ -90,9 +93,9 @@ TEST(image_formats, extended_addresses_beyond_the_chip_are_refused_with_its_size
     SCOPED_TRACE(std::string(r.format) + " at " + std::to_string(r.offset));
     const std::string text = made_by_objcopy(dir, bytes, r.format, r.offset);
     EXPECT_NE(text.find(r.record), std::string::npos);
-    write_file(at(dir, "image"), text);
+    write_file(at(dir, named_for(r.format)), text);
     image_data image;
-    ASSERT_EQ(read_image_file_any(at(dir, "image"), image), std::nullopt);
+    ASSERT_EQ(read_image_input(at(dir, named_for(r.format)), std::nullopt, image), std::nullopt);
     EXPECT_EQ(image.end, r.offset + bytes.size());
     const auto refusal = image_fits(image, 32768, "27256");
     ASSERT_TRUE(refusal);
@@ -202,7 +205,7 @@ TEST(image_formats, files_written_read_back_through_objcopy) {
             at(dir, name), at(dir, "back.bin"));
     EXPECT_EQ(read_file(at(dir, "back.bin")), bytes);
     image_data image;
-    EXPECT_EQ(read_image_file_any(at(dir, name), image), std::nullopt);
+    EXPECT_EQ(read_image_input(at(dir, name), std::nullopt, image), std::nullopt);
     EXPECT_EQ(image_text(image), bytes);
   }
   // The record type follows the extension.
@@ -233,13 +236,14 @@ TEST(image_formats, raw_files_larger_than_the_chip_are_refused_with_its_size) {
   scratch_folder dir{"qx3-test-"};
   write_file(at(dir, "big.bin"), random_bytes(8193, 7));
   image_data image;
-  ASSERT_EQ(read_image_file_any(at(dir, "big.bin"), image), std::nullopt);
+  ASSERT_EQ(read_image_input(at(dir, "big.bin"), std::nullopt, image), std::nullopt);
   EXPECT_EQ(image.end, 8193u);
   const auto refusal = image_fits(image, 8192, "2764");
   ASSERT_TRUE(refusal);
   EXPECT_EQ(*refusal, "data up to address 0x2000, beyond the 8192 bytes of a 2764");
   EXPECT_EQ(image_fits(image, 16384, "27128"), std::nullopt);
-  EXPECT_EQ(read_image_file_any(at(dir, "missing.bin"), image), (at(dir, "missing.bin")) + ": cannot be opened");
+  EXPECT_EQ(read_image_input(at(dir, "missing.bin"), std::nullopt, image),
+            at(dir, "missing.bin") + ": cannot be opened (No such file or directory)");
 }
 
 }  // namespace

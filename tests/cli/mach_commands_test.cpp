@@ -85,6 +85,20 @@ TEST_F(mach_commands, a_mach_that_stays_non_blank_fails_the_erase) {
   }
 }
 
+TEST_F(mach_commands, copy_programs_the_mach_from_the_source_eprom) {
+  jedec_file("design.jed", 5);
+  const sim::fuse_rows rows = map_rows();
+  fuse_map_to_image(false);
+  const std::vector<std::uint8_t> image(the_program().prog_buffer, the_program().prog_buffer + PROG_BUFFER_SIZE);
+  options = "type=27256,pace=fast";
+  prepare = [image](sim::module& m) { m.source() = image; };
+  const run_result r = run({"mach", "copy"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "copied the source EPROM onto the MACH and verified it\n");
+  EXPECT_EQ(module->mach_fuses(), rows);
+  EXPECT_EQ(std::count(log().begin(), log().end(), "Zc"), 1);
+}
+
 TEST_F(mach_commands, convert_needs_no_module) {
   jedec_file("design.jed", 4);
   for (bool protect : {false, true}) {
@@ -138,7 +152,7 @@ TEST_F(mach_commands, jedec_input_is_checked_beyond_the_reader) {
     SCOPED_TRACE(r.what);
     write_file(at(dir, "in.jed"), r.file);
     the_program().buffer_kind = BUFFER_EMPTY;
-    const auto refusal = load_jedec_input(at(dir, "in.jed"));
+    const auto refusal = load_jedec_input(at(dir, "in.jed"), std::nullopt);
     if (!r.refusal) {
       EXPECT_EQ(refusal, std::nullopt) << *refusal;
       EXPECT_EQ(the_program().buffer_kind, BUFFER_MACH);

@@ -1,0 +1,47 @@
+#include "cli/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/file_bytes.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string refusal(const command_output& out, int error) {
+  const std::string name = out.path == "-" ? "standard output" : out.path;
+  return name + ": cannot be written (" + std::strerror(error) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> open_output(const std::string& path, command_output& out) {
+  out.path = path;
+  if (const int error = platform::open_host_output(path.c_str(), out.stream)) return refusal(out, error);
+  out.standard_output = out.stream.descriptor == 1;
+  return std::nullopt;
+}
+
+std::optional<std::string> finish_output_with(command_output& out, const file_work& write) {
+  errno = 0;
+  const bool written = write(out.stream.handle);
+  const int error = errno != 0 ? errno : EIO;
+  if (!written) {
+    drop_output(out);
+    return refusal(out, error);
+  }
+  errno = 0;
+  const bool closed = platform::file_close(out.stream.handle) == 0;
+  out.stream = {};
+  if (!closed) return refusal(out, errno != 0 ? errno : EIO);
+  return std::nullopt;
+}
+
+std::optional<std::string> finish_output(command_output& out, const std::string& bytes) {
+  return finish_output_with(out, [&bytes](int handle) { return write_all(handle, bytes); });
+}
+
+void drop_output(command_output& out) {
+  if (out.stream.handle >= 0) platform::file_discard(out.stream.handle);
+  out.stream = {};
+}

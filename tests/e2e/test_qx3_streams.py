@@ -1,0 +1,90 @@
+"""qx3's files as a shell hands them over: "-" and real pipes for stdin and
+stdout, a link to /proc/self/fd/1 that the test makes itself, a named pipe,
+and a standard output that takes nothing."""
+
+import os
+import stat
+import subprocess
+import threading
+import unittest
+
+from session import OPERATION_DEADLINE, program, scratch_folder
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Streams(unittest.TestCase):
+    def setUp(self):
+        self.dir = scratch_folder(self, "qx3-streams-")
+        self.dest = os.path.join(self.dir, "dest.bin")
+        self.port = f"sim:type=2764,pace=fast,dest={self.dest}"
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
+
+    def qx3(self, *args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE):
+        return subprocess.run([program("qx3"), "--port", self.port, *args], stdin=stdin, stdout=stdout,
+                              stderr=subprocess.PIPE, env=self.env, timeout=OPERATION_DEADLINE)
+
+    def programmed(self):
+        """The chip programmed from a HEX file that comes down a pipe."""
+        image = bytes((i * 5 + 1) & 0xFF for i in range(8192))
+        source = os.path.join(self.dir, "image.bin")
+        with open(source, "wb") as f:
+            f.write(image)
+        hex_file = os.path.join(self.dir, "image.hex")
+        subprocess.run(["objcopy", "-I", "binary", "-O", "ihex", source, hex_file], check=True)
+        cat = subprocess.Popen(["cat", hex_file], stdout=subprocess.PIPE)
+        done = self.qx3("--format", "hex", "program", "-", stdin=cat.stdout)
+        cat.stdout.close()
+        cat.wait()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read(self.dest), image)
+        return image
+
+    def test_stdin_and_stdout_through_pipes(self):
+        image = self.programmed()
+        done = self.qx3("read", "dest", "-")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, image)
+        self.assertTrue(done.stderr.startswith(b"read the destination EPROM (2764, 8192 bytes"), done.stderr)
+
+    def test_a_link_to_the_process_stdout_is_written_through(self):
+        image = self.programmed()
+        link = os.path.join(self.dir, "out.bin")
+        os.symlink("/proc/self/fd/1", link)
+        done = self.qx3("read", "dest", link)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, image)
+        self.assertTrue(stat.S_ISLNK(os.lstat(link).st_mode))
+
+    def test_a_named_pipe_is_written_and_kept(self):
+        image = self.programmed()
+        fifo = os.path.join(self.dir, "chip.fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(read(fifo)))
+        reader.start()
+        done = self.qx3("read", "dest", fifo)
+        reader.join(OPERATION_DEADLINE)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(got, [image])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
+    def test_a_failed_write_to_stdout_is_exit_2(self):
+        self.programmed()
+        with open("/dev/full", "wb") as full:
+            done = self.qx3("read", "dest", "-", stdout=full)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"qx3: standard output: cannot be written (No space left on device)\n", done.stderr)
+        reading, writing = os.pipe()
+        os.close(reading)
+        done = self.qx3("read", "dest", "-", stdout=writing)
+        os.close(writing)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"qx3: standard output: cannot be written (Broken pipe)\n", done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
