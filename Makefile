@@ -75,7 +75,7 @@ package: build
 	cp build/bin/ORMEKDOS build/package/ORMEKDOS.EXE
 	cp build/ORMEKDOS.HLP build/DEMO.BIN build/DEMO.JED build/bin/INSTALL build/package/
 
-# The programs, their man pages and the data files (help, demo files) under
+# The programs, their man pages, qx3's bash completion and the data files (help, demo files) under
 # PREFIX, staged under DESTDIR when it is set; uninstall removes exactly those.
 PREFIX ?= /usr/local
 BUILD ?= build
@@ -85,16 +85,18 @@ MAN_PAGES = ORMEKDOS.1 INSTALL.1 qx3.1 qx3sim.1
 bindir = $(DESTDIR)$(PREFIX)/bin
 datadir = $(DESTDIR)$(PREFIX)/share/ormek
 man1dir = $(DESTDIR)$(PREFIX)/share/man/man1
+completiondir = $(DESTDIR)$(PREFIX)/share/bash-completion/completions
 
 install: build
-	install -d $(bindir) $(datadir) $(man1dir)
+	install -d $(bindir) $(datadir) $(man1dir) $(completiondir)
 	install -m 755 $(addprefix $(BUILD)/bin/,$(PROGRAMS)) $(bindir)
 	install -m 644 $(addprefix $(BUILD)/,$(DATA_FILES)) $(datadir)
 	install -m 644 $(addprefix data/man/,$(MAN_PAGES)) $(man1dir)
+	install -m 644 data/completion/qx3 $(completiondir)/qx3
 
 uninstall:
 	rm -f $(addprefix $(bindir)/,$(PROGRAMS)) $(addprefix $(datadir)/,$(DATA_FILES)) \
-	  $(addprefix $(man1dir)/,$(MAN_PAGES))
+	  $(addprefix $(man1dir)/,$(MAN_PAGES)) $(completiondir)/qx3
 	if [ -d $(datadir) ]; then rmdir $(datadir); fi
 
 clean:

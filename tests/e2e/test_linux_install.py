@@ -14,7 +14,17 @@ INSTALLED = sorted([
     "bin/INSTALL", "bin/ORMEKDOS", "bin/qx3", "bin/qx3sim",
     "share/man/man1/INSTALL.1", "share/man/man1/ORMEKDOS.1", "share/man/man1/qx3.1", "share/man/man1/qx3sim.1",
     "share/ormek/DEMO.BIN", "share/ormek/DEMO.JED", "share/ormek/ORMEKDOS.HLP",
+    "share/bash-completion/completions/qx3",
 ])
+
+
+def completions(script, *words):
+    """What bash offers for the last of the words typed after qx3."""
+    line = " ".join(words)
+    program = (f'source "$1"; COMP_WORDS=(qx3 {line}); COMP_CWORD={len(words)}; '
+               '_qx3; printf "%s\\n" "${COMPREPLY[@]}"')
+    done = subprocess.run(["bash", "-c", program, "bash", script], capture_output=True, text=True, check=True)
+    return sorted(done.stdout.split())
 
 
 def files_under(folder):
@@ -40,6 +50,17 @@ class LinuxInstall(unittest.TestCase):
             self.assertEqual(shown.stderr, "", page)
             for heading in ("NAME", "DESCRIPTION", "EXIT STATUS", "FILES", "EXAMPLES"):
                 self.assertIn(heading, shown.stdout, page)
+
+        script = os.path.join(root, "share/bash-completion/completions/qx3")
+        for words, offered in [(("",), ["blank", "convert", "copy", "help", "info", "list", "mach", "program", "read",
+                                        "verify"]),
+                               (("ma",), ["mach"]),
+                               (("--json", "mach", ""), ["blank", "copy", "erase", "program", "protect", "read",
+                                                         "verify"]),
+                               (("--format", ""), ["bin", "hex", "jedec", "srec"]),
+                               (("--port", "sim", "--expect", "271"), ["27128"]),
+                               (("--no-b",), ["--no-blank-check"])]:
+            self.assertEqual(completions(script, *words), offered, words)
 
         elsewhere = scratch_folder(self, "ormek-elsewhere-")
         s = Session(os.path.join(root, "bin/ORMEKDOS"), env={"ORMEK_COM1": "sim:pace=fast", "ORMEK_COM2": "none"},
