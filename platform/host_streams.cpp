@@ -59,14 +59,15 @@ int duplicate(int descriptor, host_stream& stream) {
   return 0;
 }
 
-// A pipe, a terminal or a device, opened without waiting for a peer (a FIFO
-// with no reader fails at once) and then made blocking for the transfer.
-int open_directly(const char* path, int access, host_stream& stream) {
+// A pipe, a terminal or a device, opened as it is and written or read
+// blocking. wait: a FIFO is opened when its peer comes, as a reader of one
+// waits for its writer; else a FIFO with no reader fails at once (ENXIO).
+int open_directly(const char* path, int access, bool wait, host_stream& stream) {
   int fd;
-  do fd = ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  do fd = ::open(path, access | (wait ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!wait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   stream = {fd, -1};
   return 0;
 }
@@ -80,7 +81,7 @@ int open_host_input(const char* path, host_stream& stream) {
   struct stat info;
   if (::stat(path, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return open_directly(path, O_RDONLY, stream);
+  if (!S_ISREG(info.st_mode)) return open_directly(path, O_RDONLY, true, stream);
   const int handle = file_open_host(path, OPEN_READ | OPEN_BINARY);
   if (handle < 0) return errno != 0 ? errno : EACCES;
   stream = {handle, -1};
@@ -97,7 +98,7 @@ int open_host_output(const char* path, host_stream& stream) {
   struct stat info;
   if (::stat(path, &info) == 0) {
     if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return open_directly(path, O_WRONLY, stream);
+    if (!S_ISREG(info.st_mode)) return open_directly(path, O_WRONLY, false, stream);
   }
   errno = 0;
   const int handle = file_open_host(path, OPEN_WRITE | OPEN_CREATE | OPEN_TRUNCATE | OPEN_BINARY);

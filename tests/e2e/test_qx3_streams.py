@@ -5,7 +5,7 @@ and a standard output that takes nothing."""
 import os
 import stat
 import subprocess
-import threading
+import time
 import unittest
 
 from session import OPERATION_DEADLINE, program, scratch_folder
@@ -63,14 +63,46 @@ class Streams(unittest.TestCase):
         image = self.programmed()
         fifo = os.path.join(self.dir, "chip.fifo")
         os.mkfifo(fifo)
-        got = []
-        reader = threading.Thread(target=lambda: got.append(read(fifo)))
-        reader.start()
-        done = self.qx3("read", "dest", fifo)
-        reader.join(OPERATION_DEADLINE)
+        # The reader is there before qx3 opens the pipe; the image fits in
+        # the pipe's buffer, so it is read once qx3 has ended.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            done = self.qx3("read", "dest", fifo)
+            got = b""
+            while chunk := os.read(reader, 65536):
+                got += chunk
+        finally:
+            os.close(reader)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(got, [image])
+        self.assertEqual(got, image)
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
+    def test_a_named_pipe_as_input_is_waited_for(self):
+        image = bytes((i * 7 + 3) & 0xFF for i in range(8192))
+        fifo = os.path.join(self.dir, "image.fifo")
+        os.mkfifo(fifo)
+        qx3 = subprocess.Popen([program("qx3"), "--port", self.port, "--format", "bin", "program", fifo],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        try:
+            # qx3 waits in the open for a writer, as cat does; one that took
+            # the pipe's emptiness for the end would have ended by then.
+            deadline = time.monotonic() + OPERATION_DEADLINE
+            while qx3.poll() is None and time.monotonic() < deadline:
+                with open(f"/proc/{qx3.pid}/wchan") as f:
+                    if f.read() == "wait_for_partner":
+                        break
+                time.sleep(0.01)
+            if qx3.poll() is not None:
+                self.fail(f"qx3 ended before the pipe had a writer: {qx3.communicate()[1]!r}")
+            with open(fifo, "wb") as writer:
+                writer.write(image)
+            out, err = qx3.communicate(timeout=OPERATION_DEADLINE)
+        finally:
+            if qx3.poll() is None:
+                qx3.kill()
+                qx3.communicate()
+        self.assertEqual(qx3.returncode, 0, err)
+        self.assertEqual(read(self.dest), image)
 
     def test_a_failed_write_to_stdout_is_exit_2(self):
         self.programmed()
