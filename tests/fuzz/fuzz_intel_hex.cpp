@@ -16,11 +16,13 @@ namespace {
 using record_model::model_image;
 
 // The model's outcome: nothing when the text reads, else the line of the
-// first bad record (0 when the end record is missing).
+// first bad record, a record after the end one, or a byte given another
+// value (0 when the end record is missing).
 std::optional<int> model_read(std::string_view text, model_image& image) {
   std::uint64_t base = 0;
+  bool ended = false;
   for (const auto& [line, record] : record_model::records_of(text)) {
-    if (record[0] != ':') return line;
+    if (ended || record[0] != ':') return line;
     const auto b = record_model::pairs(record.substr(1));
     if (!b || b->size() < 5 || b->size() != 5u + (*b)[0]) return line;
     unsigned sum = 0;
@@ -32,11 +34,13 @@ std::optional<int> model_read(std::string_view text, model_image& image) {
     const int lengths[] = {-1, 0, 2, 4, 2, 4};
     if (type > 5 || (lengths[type] >= 0 && count != static_cast<unsigned>(lengths[type]))) return line;
     if (type == 0)
-      for (unsigned i = 0; i < count; ++i) image.data[base + ((offset + i) & 0xFFFF)] = data[i];
-    if (type == 1) return std::nullopt;
+      for (unsigned i = 0; i < count; ++i)
+        if (!image.give(base + ((offset + i) & 0xFFFF), data[i])) return line;
+    if (type == 1) ended = true;
     if (type == 2) base = (data[0] * 256u + data[1]) * 16u;
     if (type == 4) base = static_cast<std::uint64_t>(data[0] * 256u + data[1]) << 16;
   }
+  if (ended) return std::nullopt;
   return 0;
 }
 

@@ -16,10 +16,14 @@ namespace {
 using record_model::model_image;
 
 // The model's outcome: nothing when the text reads, else the line of the
-// first bad record (0 when no end record comes).
+// first bad record, a record after the end one, or a byte given another
+// value (0 when neither an end record nor a count after the last data
+// record comes).
 std::optional<int> model_read(std::string_view text, model_image& image) {
   std::uint64_t data_records = 0;
+  bool ended = false, counted = false;
   for (const auto& [line, record] : record_model::records_of(text)) {
+    if (ended) return line;
     if (record.size() < 2 || record[0] != 'S' || record[1] < '0' || record[1] > '9' || record[1] == '4')
       return line;
     const int type = record[1] - '0';
@@ -35,12 +39,18 @@ std::optional<int> model_read(std::string_view text, model_image& image) {
     for (std::size_t i = 1; i <= address_bytes; ++i) address = address * 256 + (*b)[i];
     const std::size_t data_start = 1 + address_bytes, data_end = b->size() - 1;
     if (type >= 1 && type <= 3) {
-      for (std::size_t i = data_start; i < data_end; ++i) image.data[address + (i - data_start)] = (*b)[i];
+      for (std::size_t i = data_start; i < data_end; ++i)
+        if (!image.give(address + (i - data_start), (*b)[i])) return line;
       ++data_records;
+      counted = false;
     }
-    if ((type == 5 || type == 6) && (data_end != data_start || address != data_records)) return line;
-    if (type >= 7) return std::nullopt;
+    if (type == 5 || type == 6) {
+      if (data_end != data_start || address != data_records) return line;
+      counted = true;
+    }
+    if (type >= 7) ended = true;
   }
+  if (ended || counted) return std::nullopt;
   return 0;
 }
 

@@ -91,6 +91,17 @@ std::string with_checksums_fixed(std::string_view text, std::size_t prefix_lengt
 struct model_image {
   std::map<std::uint64_t, std::uint8_t> data;
 
+  // Takes the byte; false when an earlier record gave the address another
+  // value, which is refused where the reader keeps the address (below the
+  // largest EPROM).
+  bool give(std::uint64_t address, std::uint8_t value) {
+    const auto [at, fresh] = data.emplace(address, value);
+    if (fresh || at->second == value) return true;
+    if (address < static_cast<std::uint64_t>(PROG_BUFFER_SIZE)) return false;
+    at->second = value;
+    return true;
+  }
+
   // The reader's image: addresses from 0 up to the highest one below the
   // largest EPROM that holds data, 0xFF elsewhere; end one past the highest.
   image_data as_image() const {
