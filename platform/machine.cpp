@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/machine_state.h"
@@ -171,16 +172,16 @@ void remove_host_source(host_source* source) { state().sources.remove(source); }
 
 namespace {
 
-using exit_report_fn = void (*)(int code);
-
-exit_report_fn& exit_report() {
-  static exit_report_fn report = nullptr;
+// The report belongs to the process, as the terminal's restore does, not
+// to the machine, which tests replace.
+std::function<void(int)>& exit_report() {
+  static std::function<void(int)> report;
   return report;
 }
 
 }  // namespace
 
-void set_exit_report(void (*report)(int code)) { exit_report() = report; }
+void set_exit_report(std::function<void(int code)> report) { exit_report() = std::move(report); }
 
 void exit_program(int code) {
   if (code != 0) {

@@ -6,6 +6,8 @@
 // two instructions.
 #pragma once
 
+#include <functional>
+
 #include "platform/clock.h"
 
 namespace platform {
@@ -57,7 +59,8 @@ void wake_waiter();
 // for a code other than 0 the exit report then runs (ORMEKDOS says on
 // stderr why no module was found).
 [[noreturn]] void exit_program(int code);
-void set_exit_report(void (*report)(int code));
+// The report replaces any earlier one and carries what it needs with it.
+void set_exit_report(std::function<void(int code)> report);
 
 // Tests: the machine replaced by a new one: no sources, no events, virtual
 // clock at 0, the PC at power-on with both ports wired to nothing, a blank
