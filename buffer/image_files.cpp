@@ -6,24 +6,20 @@
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-// The file's bytes land here first, so that a read that fails half-way
-// leaves the buffer as it was.
-std::uint8_t loaded_image[PROG_BUFFER_SIZE];
-
-}  // namespace
+#include <vector>
 
 std::int32_t read_image_file(const char* name) {
   // Read-only: an archived dump on read-only media loads like any other.
   int handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_BINARY);
   if (handle < 0) return IMAGE_NOT_OPENED;
+  // The file's bytes land here first, so that a read that fails half-way
+  // leaves the buffer as it was.
+  std::vector<std::uint8_t> loaded_image(PROG_BUFFER_SIZE);
   std::int32_t count = 0;
   bool failed = false;
   while (count < PROG_BUFFER_SIZE) {
     unsigned wanted = static_cast<unsigned>(std::min(IMAGE_BLOCK, PROG_BUFFER_SIZE - count));
-    long got = platform::file_read(handle, loaded_image + count, wanted);
+    long got = platform::file_read(handle, loaded_image.data() + count, wanted);
     failed = got < 0;
     if (got > 0) count += static_cast<std::int32_t>(got);
     if (got < static_cast<long>(wanted)) break;
@@ -31,7 +27,7 @@ std::int32_t read_image_file(const char* name) {
   platform::file_close(handle);
   if (failed) return IMAGE_READ_FAILED;
   clear_prog_buffer();
-  std::memcpy(the_program().prog_buffer, loaded_image, static_cast<std::size_t>(count));
+  std::memcpy(the_program().prog_buffer, loaded_image.data(), static_cast<std::size_t>(count));
   return count;
 }
 

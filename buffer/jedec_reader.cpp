@@ -116,12 +116,11 @@ bool next_piece(line_source& source, char (&line)[LINE_LIMIT], int& length, bool
   return true;
 }
 
-// The map before a load, put back when a read fails half-way.
-std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
-
 }  // namespace
 
 bool read_jedec_handle(int handle, jedec_outside_reporter outside) {
+  // The map before the load, put back when the read fails half-way.
+  std::uint8_t map_before[FUSE_ROWS][FUSE_ROW_STRIDE];
   std::memcpy(map_before, the_program().fuse_map, sizeof the_program().fuse_map);
   erase_fuse_map();
   line_source source;

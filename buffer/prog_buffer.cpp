@@ -16,13 +16,14 @@ void sum_prog_buffer(std::int32_t n) {
   the_program().buffer_checksum = sum;
 }
 
-const char* buffer_line_text() {
+std::string buffer_line_text() {
   // 30 characters each, so that a shorter state overwrites a longer one.
-  static char line[31];
   switch (the_program().buffer_kind) {
-    case BUFFER_EPROM:
+    case BUFFER_EPROM: {
+      char line[31];
       std::snprintf(line, sizeof line, "FICHIER EPROM CHECKSUM : %4.4X", static_cast<unsigned>(the_program().buffer_checksum));
       return line;
+    }
     case BUFFER_MACH:
       return "FICHIER MACH                  ";
     default:

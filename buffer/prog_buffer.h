@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "program/program.h"
 
@@ -17,4 +18,4 @@ void erase_fuse_map();
 // buffer_checksum = 16-bit sum of image bytes 0..n-1.
 void sum_prog_buffer(std::int32_t n);
 // The 30-character buffer-line text for the current kind.
-const char* buffer_line_text();
+std::string buffer_line_text();

@@ -60,7 +60,7 @@ bool run_turn(main_loop_state& loop) {
 }
 
 int ormekdos_main() {
-  static screen_sink screen;
+  screen_sink screen;
   the_program().sink = &screen;
   if (find_module() == 0) {
     platform::print("\n\rMODULE ORMEK SYS INTROUVABLE\n\r");
@@ -75,6 +75,7 @@ int ormekdos_main() {
   main_loop_state loop;
   while (run_turn(loop)) {
   }
+  the_program().sink = nullptr;
   platform::set_attribute(0x0F);
   platform::clear_window();
   return 0;

@@ -74,5 +74,5 @@ void draw_main_screen(main_loop_state& loop) {
 void draw_buffer_line() {
   platform::move_cursor(25, 4);
   platform::set_attribute(ATTR_BUFFER_LINE);
-  platform::write_text(buffer_line_text());
+  platform::write_text(buffer_line_text().c_str());
 }

@@ -20,7 +20,7 @@ op_result read_eprom(const char* command, const char* title, const char* success
   // leaves an empty buffer, as a wrong sum does.
   the_program().buffer_kind = BUFFER_EMPTY;
   clear_prog_buffer();
-  report_title(eprom_title(title, *size));
+  report_title(eprom_title(title, *size).c_str());
   link_command(command);
   link_send_word(size->bytes);
 

@@ -1,7 +1,5 @@
 #include "device/eprom_size.h"
 
-#include <cstdio>
-
 #include "device/eprom_ops.h"
 #include "link/link.h"
 #include "link/module.h"
@@ -14,8 +12,6 @@ constexpr eprom_size SIZES[] = {
     {16384, 16384 / EPROM_BLOCK, "27128"},
     {32768, 32768 / EPROM_BLOCK, "27256"},
 };
-
-char title_text[96];
 
 }  // namespace
 
@@ -30,7 +26,6 @@ const eprom_size* ask_eprom_size() {
   return &SIZES[type - 1];
 }
 
-const char* eprom_title(const char* text, const eprom_size& size) {
-  std::snprintf(title_text, sizeof title_text, "%s %s", text, size.name);
-  return title_text;
+std::string eprom_title(const char* text, const eprom_size& size) {
+  return std::string(text) + " " + size.name;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct eprom_size {
   std::uint16_t bytes;  // also the word sent with whole-device commands
@@ -18,6 +19,5 @@ std::span<const eprom_size> known_eprom_sizes();
 // more and returns OP_BAD_REPLY.
 const eprom_size* ask_eprom_size();
 
-// The title text followed by a space and the device name. The text lives
-// until the next call.
-const char* eprom_title(const char* text, const eprom_size& size);
+// The title text followed by a space and the device name.
+std::string eprom_title(const char* text, const eprom_size& size);

@@ -26,7 +26,7 @@ op_result verify_eprom() {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
-  report_title(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size));
+  report_title(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size).c_str());
 
   for (int k = 0; k < size->blocks; ++k) {
     report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);

@@ -41,6 +41,6 @@ TEST_F(buffer_test, buffer_line_texts) {
   for (const auto& row : rows) {
     the_program().buffer_kind = row.kind;
     the_program().buffer_checksum = row.checksum;
-    EXPECT_STREQ(buffer_line_text(), row.text) << "kind " << row.kind;
+    EXPECT_EQ(buffer_line_text(), row.text) << "kind " << row.kind;
   }
 }
