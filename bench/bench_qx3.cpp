@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
   const std::string image = (dir.path() / "image.hex").string();
   std::vector<std::uint8_t> bytes(CHIP_BYTES);
   for (int i = 0; i < CHIP_BYTES; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-  if (!write_image_file_as(image, bytes.data(), bytes.size())) return 1;
+  if (!(std::ofstream(image, std::ios::binary) << image_text(image_format::INTEL_HEX, image, bytes.data(), bytes.size())))
+    return 1;
 
   const std::string virtual_dest = (dir.path() / "virtual.bin").string();
   const virtual_run program_virtual = run_virtual({"program", image}, virtual_dest);

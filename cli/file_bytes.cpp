@@ -41,26 +41,3 @@ bool write_all(int handle, const std::string& bytes) {
   }
   return true;
 }
-
-bool write_file_with(const std::string& path, const file_work& write) {
-  const int handle = platform::file_open_host(
-      path.c_str(), platform::OPEN_WRITE | platform::OPEN_CREATE | platform::OPEN_TRUNCATE | platform::OPEN_BINARY);
-  if (handle < 0) return false;
-  if (!write(handle)) {
-    platform::file_discard(handle);
-    return false;
-  }
-  return platform::file_close(handle) == 0;
-}
-
-bool write_file_bytes(const std::string& path, const std::string& bytes) {
-  return write_file_with(path, [&bytes](int handle) { return write_all(handle, bytes); });
-}
-
-bool read_file_with(const std::string& path, const file_work& read) {
-  const int handle = platform::file_open_host(path.c_str(), platform::OPEN_READ | platform::OPEN_TEXT);
-  if (handle < 0) return false;
-  const bool done = read(handle);
-  platform::file_close(handle);
-  return done;
-}

@@ -137,10 +137,6 @@ std::string image_text(image_format format, const std::string& path, const std::
   }
 }
 
-bool write_image_file_as(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-  return write_file_bytes(path, image_text(output_format(path, std::nullopt), path, bytes, size));
-}
-
 std::optional<std::string> image_fits(const image_data& image, std::size_t chip_bytes, const char* chip_name) {
   if (image.fill_end <= chip_bytes) return std::nullopt;
   char text[160];

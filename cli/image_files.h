@@ -41,10 +41,6 @@ image_format output_format(const std::string& path, std::optional<image_format> 
 // 32-bit addresses for .s28 and .s37.
 std::string image_text(image_format format, const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
-// Bytes 0..size-1 written to the file in the format its name asks for;
-// false when it could not be written.
-bool write_image_file_as(const std::string& path, const std::uint8_t* bytes, std::size_t size);
-
 // "data up to address 0x2000, beyond the 8192 bytes of a 2764" refusal of
 // an image whose data reaches beyond the chip with a byte that is not 0xFF,
 // or nothing when it fits.

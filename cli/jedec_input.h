@@ -10,5 +10,5 @@
 
 // The one-line refusal, or nothing with the map loaded and the kind
 // BUFFER_MACH. A name whose extension, or a --format that names another
-// format, is refused; so is standard input, which the reader cannot take.
+// format, is refused; standard input ("-") needs the format forced.
 std::optional<std::string> load_jedec_input(const std::string& path, std::optional<image_format> forced);

@@ -87,7 +87,9 @@ std::optional<std::string> read_inputs(qx3_state& qx3) {
     case command_kind::VERIFY: return read_image_input(qx3.args.file, qx3.args.format, qx3.image);
     case command_kind::MACH_PROGRAM:
     case command_kind::MACH_VERIFY: return load_jedec_input(qx3.args.file, qx3.args.format);
-    case command_kind::CONVERT: return load_jedec_input(qx3.args.file, std::nullopt);
+    // convert reads nothing but JEDEC: standard input needs no --format.
+    case command_kind::CONVERT:
+      return load_jedec_input(qx3.args.file, qx3.args.file == "-" ? std::optional(image_format::TEXT) : std::nullopt);
     default: return std::nullopt;
   }
 }

@@ -7,6 +7,8 @@
 // takes its place whole once written (files.h).
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 struct host_stream {
@@ -18,5 +20,9 @@ struct host_stream {
 // missing folder, a read-only file system, a directory (EISDIR).
 int open_host_input(const char* path, host_stream& stream);
 int open_host_output(const char* path, host_stream& stream);
+
+// A handle that reads the bytes, for a reader that takes a handle when the
+// input, a pipe perhaps, could be read only once; -1 when none can be made.
+int handle_reading(const std::string& bytes);
 
 }  // namespace platform

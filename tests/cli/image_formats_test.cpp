@@ -198,7 +198,7 @@ TEST(image_formats, files_written_read_back_through_objcopy) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (const char* name : {"chip.hex", "chip.s19", "chip.s28", "chip.s37", "chip.bin"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(write_image_file_as(at(dir, name), data, bytes.size()));
+    write_file(at(dir, name), image_text(output_format(name, std::nullopt), name, data, bytes.size()));
     objcopy(std::string(name).ends_with(".hex") ? "-I ihex -O binary"
             : std::string(name).ends_with(".bin") ? "-I binary -O binary"
                                                   : "-I srec -O binary",

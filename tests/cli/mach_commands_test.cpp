@@ -4,6 +4,9 @@
 #include "cli/file_bytes.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
+#include "cli/output_file.h"
+#include "platform/files.h"
+#include "platform/host_streams.h"
 #include "tests/cli/qx3_fixture.h"
 #include "tests/support/converted_image.h"
 #include "tests/support/file_contents.h"
@@ -24,10 +27,12 @@ class mach_commands : public qx3_fixture {
     erase_fuse_map();
     for (int r = 0; r < FUSE_ROWS; ++r)
       for (int c = 0; c < FUSE_COLUMNS; ++c) the_program().fuse_map[r][c] = static_cast<std::uint8_t>((r * 7 + c * 3 + seed) & 0x0F);
-    EXPECT_TRUE(write_file_with(at(dir, name), [](int handle) { return write_jedec_handle(handle, {}); }));
-    EXPECT_TRUE(read_file_with(at(dir, name), [](int handle) {
-      return read_jedec_handle(handle, {[](void*, int) { ADD_FAILURE() << "a fuse outside the map"; }});
-    }));
+    command_output out;
+    EXPECT_EQ(open_output(at(dir, name), out), std::nullopt);
+    EXPECT_EQ(finish_output_with(out, [](int handle) { return write_jedec_handle(handle, {}); }), std::nullopt);
+    const int handle = platform::handle_reading(read_file_bytes(at(dir, name), 1 << 20).bytes);
+    EXPECT_TRUE(read_jedec_handle(handle, {[](void*, int) { ADD_FAILURE() << "a fuse outside the map"; }}));
+    platform::file_close(handle);
     return at(dir, name);
   }
 

@@ -1,14 +1,16 @@
 """qx3's files as a shell hands them over: "-" and real pipes for stdin and
-stdout, a link to /proc/self/fd/1 that the test makes itself, a named pipe,
-and a standard output that takes nothing."""
+stdout, a link to /proc/self/fd/1 that the test makes itself, named pipes,
+a terminal, and a standard output that takes nothing."""
 
 import os
+import select
 import stat
 import subprocess
 import time
+import tty
 import unittest
 
-from session import OPERATION_DEADLINE, program, scratch_folder
+from session import BUILD, OPERATION_DEADLINE, program, scratch_folder
 
 
 def read(path):
@@ -77,6 +79,34 @@ class Streams(unittest.TestCase):
         self.assertEqual(got, image)
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
 
+    def test_a_terminal_named_as_output_is_written_through(self):
+        image = self.programmed()
+        master, slave = os.openpty()
+        try:
+            # Raw, so that the line discipline passes every byte unchanged.
+            tty.setraw(slave)
+            name = os.ttyname(slave)
+            qx3 = subprocess.Popen([program("qx3"), "--port", self.port, "read", "dest", name],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=self.env)
+            # The terminal holds a few KiB: it is read while qx3 writes.
+            got = b""
+            deadline = time.monotonic() + OPERATION_DEADLINE
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.1)
+                if ready:
+                    got += os.read(master, 65536)
+                elif qx3.poll() is not None:
+                    break
+            out, err = qx3.communicate(timeout=OPERATION_DEADLINE)
+            # Still the terminal: nothing took its name's place.
+            self.assertTrue(stat.S_ISCHR(os.stat(name).st_mode))
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertEqual(qx3.returncode, 0, err)
+        self.assertEqual(got, image)
+
     def test_a_named_pipe_as_input_is_waited_for(self):
         image = bytes((i * 7 + 3) & 0xFF for i in range(8192))
         fifo = os.path.join(self.dir, "image.fifo")
@@ -103,6 +133,31 @@ class Streams(unittest.TestCase):
                 qx3.communicate()
         self.assertEqual(qx3.returncode, 0, err)
         self.assertEqual(read(self.dest), image)
+
+    def test_the_mach_commands_take_a_jedec_file_through_pipes(self):
+        port = self.port + ",mach=" + os.path.join(self.dir, "mach.fus")
+
+        def qx3(*args, **given):
+            given.setdefault("stdin", None if "input" in given else subprocess.DEVNULL)
+            return subprocess.run([program("qx3"), "--port", port, *args], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=self.env, timeout=OPERATION_DEADLINE, **given)
+
+        demo = os.path.join(BUILD, "DEMO.JED")
+        with open(demo, "rb") as f:
+            refused = qx3("mach", "program", "-", stdin=f)
+        self.assertEqual(refused.returncode, 2)
+        self.assertEqual(refused.stderr, b"qx3: standard input: its format is not known; give --format jedec\n")
+        cat = subprocess.Popen(["cat", demo], stdout=subprocess.PIPE)
+        done = qx3("--format", "jedec", "mach", "program", "-", stdin=cat.stdout)
+        cat.stdout.close()
+        cat.wait()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        read_back = qx3("mach", "read", "-")
+        self.assertEqual(read_back.returncode, 0, read_back.stderr)
+        self.assertIn(b"\nL00000 ", read_back.stdout)
+        # The map read back comes down a pipe to be compared with the MACH.
+        verified = qx3("--format", "jedec", "mach", "verify", "-", input=read_back.stdout)
+        self.assertEqual(verified.returncode, 0, verified.stderr)
 
     def test_a_failed_write_to_stdout_is_exit_2(self):
         self.programmed()
