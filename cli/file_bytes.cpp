@@ -33,6 +33,11 @@ file_read_result read_file_bytes(const std::string& path, std::size_t limit) {
   return result;
 }
 
+std::string file_shown(const std::string& path, bool output) {
+  if (path != "-") return path;
+  return output ? "standard output" : "standard input";
+}
+
 bool write_all(int handle, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));

@@ -16,6 +16,10 @@ struct file_read_result {
 };
 file_read_result read_file_bytes(const std::string& path, std::size_t limit);
 
+// The name a message gives a file of the command line: "-" is standard
+// input or output.
+std::string file_shown(const std::string& path, bool output);
+
 // Every byte through the handle; false when a write fails or comes short.
 bool write_all(int handle, const std::string& bytes);
 

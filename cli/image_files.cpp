@@ -97,7 +97,7 @@ std::optional<image_format> format_of_extension(const std::string& path) {
 
 std::optional<std::string> read_image_input(const std::string& path, std::optional<image_format> forced,
                                             image_data& image) {
-  const std::string name = path == "-" ? "standard input" : path;
+  const std::string name = file_shown(path, false);
   const std::optional<image_format> format = forced ? forced : format_of_extension(path);
   if (!format && path == "-") return name + ": its format is not known; " + FORMAT_HINT;
   const file_read_result file = read_file_bytes(path, INPUT_LIMIT);

@@ -26,7 +26,7 @@ void count_outside_fuse(void* context, int line) {
 }  // namespace
 
 std::optional<std::string> load_jedec_input(const std::string& path, std::optional<image_format> forced) {
-  const std::string name = path == "-" ? "standard input" : path;
+  const std::string name = file_shown(path, false);
   const std::optional<image_format> format = forced ? forced : format_of_extension(path);
   if (format && *format != image_format::TEXT) return name + ": a JEDEC file is needed (.jed, --format jedec)";
   if (path == "-" && !forced) return name + ": its format is not known; give --format jedec";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buffer/prog_buffer.h"
+#include "cli/file_bytes.h"
 #include "cli/image_files.h"
 #include "cli/qx3_state.h"
 #include "device/eprom_ops.h"
@@ -37,7 +38,7 @@ void sum_image(qx3_state& qx3) {
 // 0xFF wherever the file gives nothing.
 bool load_image(qx3_state& qx3) {
   if (auto refusal = image_fits(qx3.image, qx3.chip->bytes, qx3.chip->name)) {
-    qx3.refusal = qx3.args.file + ": " + *refusal;
+    qx3.refusal = file_shown(qx3.args.file, false) + ": " + *refusal;
     return false;
   }
   qx3.note = fill_past_chip(qx3.image, qx3.chip->bytes);

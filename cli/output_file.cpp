@@ -9,8 +9,7 @@
 namespace {
 
 std::string refusal(const command_output& out, int error) {
-  const std::string name = out.path == "-" ? "standard output" : out.path;
-  return name + ": cannot be written (" + std::strerror(error) + ")";
+  return file_shown(out.path, true) + ": cannot be written (" + std::strerror(error) + ")";
 }
 
 }  // namespace

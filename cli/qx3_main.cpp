@@ -6,6 +6,7 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "cli/cli_sink.h"
+#include "cli/file_bytes.h"
 #include "cli/image_files.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
@@ -59,7 +60,7 @@ qx3_outcome device_refusal(const qx3_state& qx3) {
   }
   if (qx3.unreachable)
     return failed(EXIT_DEVICE_SAID_NO, "cannot_patch",
-                  std::to_string(qx3.unreachable->differing) + " byte(s) of " + qx3.args.file +
+                  std::to_string(qx3.unreachable->differing) + " byte(s) of " + file_shown(qx3.args.file, false) +
                       " need a 0 bit of the chip made 1, which programming cannot do: " +
                       first_addresses(*qx3.unreachable) + "; nothing was written");
   if (qx3.last_status == REASON_NOT_BLANK) {
@@ -74,7 +75,8 @@ qx3_outcome device_refusal(const qx3_state& qx3) {
     return failed(EXIT_DEVICE_SAID_NO, "mismatch",
                   mach ? "the MACH differs from the source EPROM after the copy"
                        : "the destination EPROM differs from the source after the copy");
-  std::string message = std::string(mach ? "the MACH" : "the destination EPROM") + " differs from " + qx3.args.file;
+  std::string message =
+      std::string(mach ? "the MACH" : "the destination EPROM") + " differs from " + file_shown(qx3.args.file, false);
   if (qx3.report) message += ": " + report_summary(*qx3.report);
   return failed(EXIT_DEVICE_SAID_NO, "mismatch", message);
 }
@@ -103,13 +105,13 @@ std::optional<std::string> output_path(const qx3_state& qx3, std::string& path, 
     case command_kind::MACH_READ:
       path = qx3.args.file;
       if (output_format(path, qx3.args.format) != image_format::TEXT && (qx3.args.format || path != "-"))
-        return path + ": mach read writes a JEDEC file (name it .jed, or give --format jedec)";
+        return file_shown(path, true) + ": mach read writes a JEDEC file (name it .jed, or give --format jedec)";
       format = image_format::TEXT;
       return std::nullopt;
     default: return std::nullopt;
   }
   format = output_format(path, qx3.args.format);
-  if (format == image_format::TEXT) return path + ": an EPROM image is not written as a JEDEC file";
+  if (format == image_format::TEXT) return file_shown(path, true) + ": an EPROM image is not written as a JEDEC file";
   return std::nullopt;
 }
 

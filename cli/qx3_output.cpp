@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/file_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/jedec_checks.h"
 #include "device/eprom_size.h"
@@ -33,7 +34,9 @@ std::string note_text(const qx3_state& qx3) { return qx3.note ? "; " + *qx3.note
 
 // Info shows one fact a line; the JSON message has them on one.
 std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
-  const std::string& file = qx3.args.file;
+  // The image or map read is an output; every other file is an input.
+  const bool reads = qx3.args.command == command_kind::READ || qx3.args.command == command_kind::MACH_READ;
+  const std::string file = file_shown(qx3.args.file, reads);
   if (qx3.args.dry_run && qx3.args.command != command_kind::CONVERT)
     return "dry run of " + qx3.args.name + ": the module answers on COM" + std::to_string(qx3.com) +
            (qx3.chip ? std::string(" with a ") + chip_name(qx3) : std::string()) + "; nothing was written" + note_text(qx3);
@@ -66,7 +69,8 @@ std::string success_text(const qx3_state& qx3, const char* separator = "\n") {
     case command_kind::MACH_VERIFY: return "the MACH matches " + file;
     case command_kind::MACH_COPY: return "copied the source EPROM onto the MACH and verified it";
     case command_kind::CONVERT:
-      return "converted " + file + " into " + qx3.args.output + " (" + bytes + checksum_text(qx3) + ")";
+      return "converted " + file + " into " + file_shown(qx3.args.output, true) + " (" + bytes + checksum_text(qx3) +
+             ")";
     case command_kind::LIST:
     case command_kind::VERSION:
     case command_kind::HELP: break;

@@ -124,8 +124,9 @@ TEST_F(command_options, an_output_that_is_standard_output_gets_the_image_alone) 
     const run_result r = run(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, std::string(destination().begin(), destination().end()));
-    EXPECT_EQ(r.err, "read the destination EPROM (2764, 8192 bytes, checksum " + std::string(checksum) + ") into " + args.back() +
-                         "\n");
+    const std::string named = args.back() == "-" ? "standard output" : args.back();
+    EXPECT_EQ(r.err, "read the destination EPROM (2764, 8192 bytes, checksum " + std::string(checksum) + ") into " +
+                         named + "\n");
   }
   struct stat info;
   ASSERT_EQ(::lstat(link.c_str(), &info), 0);
