@@ -3,13 +3,14 @@
 #include <string>
 
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "platform/files.h"
 #include "platform/same_file.h"
 
 namespace {
 
 copy_result failed(const std::string& name, platform::file_reason why) {
-  install_problems.push_back({name, reason_of(why)});
+  the_installer().install_problems.push_back({name, reason_of(why)});
   return COPY_FAILED;
 }
 
@@ -17,8 +18,9 @@ copy_result failed(const std::string& name, platform::file_reason why) {
 
 copy_result copy_to_target(const char* name, int& replacement) {
   using namespace platform;
+  installer_state& installer = the_installer();
   replacement = -1;
-  std::string target_name = std::string(target_dir) + "\\" + name;
+  std::string target_name = std::string(installer.target_dir) + "\\" + name;
   // Installing into the folder the package is in: the file is in place.
   if (same_file(name, target_name.c_str())) return COPY_IN_PLACE;
   // Read only, from the package folder alone: the package may be on
@@ -36,8 +38,8 @@ copy_result copy_to_target(const char* name, int& replacement) {
   long copied = 0;
   long got;
   bool written = true;
-  while ((got = file_read(source, copy_buffer, COPY_BLOCK)) > 0) {
-    written = file_write(target, copy_buffer, static_cast<unsigned>(got)) == got;
+  while ((got = file_read(source, installer.copy_buffer, COPY_BLOCK)) > 0) {
+    written = file_write(target, installer.copy_buffer, static_cast<unsigned>(got)) == got;
     if (!written) break;
     copied += got;
   }

@@ -5,18 +5,20 @@
 #include <vector>
 
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "platform/files.h"
 
 namespace {
 
 install_result failure(const std::string& name, install_reason reason) {
-  install_problems.push_back({name, reason});
+  the_installer().install_problems.push_back({name, reason});
   return INSTALL_FAILED;
 }
 
 // Every file written to its replacement, then all put in place together;
 // true when the package was found and installed whole.
 bool install_package() {
+  const char* target_dir = the_installer().target_dir;
   std::vector<int> ready;
   std::vector<std::string> names;
   bool whole = true;
@@ -37,14 +39,15 @@ bool install_package() {
   }
   std::size_t failed = 0;
   if (!ready.empty() && platform::file_close_all(ready.data(), ready.size(), failed) != 0) {
-    install_problems.push_back({names[failed], reason_of(platform::file_failure())});
+    the_installer().install_problems.push_back({names[failed], reason_of(platform::file_failure())});
     return false;
   }
   if (!any) failure(target_dir, install_reason::NO_PACKAGE);
   return any;
 }
 
-install_result run(confirm_create_fn confirm_create) {
+install_result run(const confirm_create_fn& confirm_create) {
+  const char* target_dir = the_installer().target_dir;
   std::size_t length = std::strlen(target_dir);
   // The scan starts after the drive letter and the colon. Without them the
   // text would name a host path, outside every drive of the drive table.
@@ -63,9 +66,10 @@ install_result run(confirm_create_fn confirm_create) {
 
 }  // namespace
 
-install_result create_target_and_copy(confirm_create_fn confirm_create) {
-  install_problems.clear();
+install_result create_target_and_copy(const confirm_create_fn& confirm_create) {
+  installer_state& installer = the_installer();
+  installer.install_problems.clear();
   install_result result = run(confirm_create);
-  last_install_failed = result == INSTALL_FAILED;
+  installer.last_install_failed = result == INSTALL_FAILED;
   return result;
 }

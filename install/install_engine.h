@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -17,12 +17,9 @@ constexpr const char* INSTALL_FILES[] = {
     "ORMEK.EXE", "ORMEKDOS.EXE", "DEMO.BIN", "DEMO.JED", "CONVRT.EXE", "CONVRT2.EXE", "ORMEK.HLP", "ORMEKDOS.HLP",
 };
 
-// The target path, "C:\ORMEK" for instance.
-extern char target_dir[TARGET_DIR_SIZE];
-extern unsigned char copy_buffer[COPY_BLOCK];
-
-// Asked before a missing level is created; true for yes.
-using confirm_create_fn = bool (*)(const char* text);
+// Asked before a missing level is created; true for yes. The front end's
+// question carries what it needs, the window that owns it for instance.
+using confirm_create_fn = std::function<bool(const char* text)>;
 
 // True if path exists and a file can be created and deleted in it.
 bool probe_directory(const char* path);
@@ -49,10 +46,6 @@ struct install_problem {
   std::string name;
   install_reason reason;
 };
-// What went wrong in the last installation run; empty when it succeeded.
-extern std::vector<install_problem> install_problems;
-// True when the last installation run failed (not when the user refused).
-extern bool last_install_failed;
 
 enum copy_result {
   COPY_READY,     // the copy is complete in its unnamed replacement
@@ -77,12 +70,9 @@ enum install_result {
 // replacement first, and only when all are written are they renamed in
 // place. A target_dir that does not start with a drive letter and a colon
 // fails.
-install_result create_target_and_copy(confirm_create_fn confirm_create);
+install_result create_target_and_copy(const confirm_create_fn& confirm_create);
 
 // The report of the last run on stderr, one line a problem, in the form
 // "NAME : reason" (UTF-8).
 std::string install_problem_line(const install_problem& problem);
 void print_install_problems();
-
-// Tests: empty target_dir, no problem noted.
-void reset_install_engine();

@@ -7,6 +7,7 @@
 
 #include "install/dos/dos_installer.h"
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "install/windows/windows_installer.h"
 #include "platform/settings.h"
 #include "platform/startup.h"
@@ -48,6 +49,6 @@ int main(int argc, char** argv) {
                                          : dos_installer_main();
   platform::release_terminal();
   print_install_problems();
-  if (code == 0 && last_install_failed) code = 1;
+  if (code == 0 && the_installer().last_install_failed) code = 1;
   std::exit(code);
 }

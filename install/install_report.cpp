@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 
 namespace {
 
@@ -69,5 +70,6 @@ std::string install_problem_line(const install_problem& problem) {
 }
 
 void print_install_problems() {
-  for (const install_problem& problem : install_problems) std::fprintf(stderr, "%s\n", install_problem_line(problem).c_str());
+  for (const install_problem& problem : the_installer().install_problems)
+    std::fprintf(stderr, "%s\n", install_problem_line(problem).c_str());
 }

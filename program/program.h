@@ -1,8 +1,8 @@
 // The program's own state in one place: the programming buffer and its
 // kind, the serial object the module is reached through, what the module
 // said of itself, the screen kit's state, the kind the buffer line shows and
-// the sink the operations report to. One owner holds it; resetting the
-// program is replacing it whole, as the machine is.
+// the sink the operations report to, and the installer's state. One owner
+// holds it; resetting the program is replacing it whole, as the machine is.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 class op_sink;
 class serial;
+struct installer_state;
 
 constexpr int PROG_BUFFER_SIZE = 32768;
 constexpr int FUSE_ROWS = 61;
@@ -30,6 +31,9 @@ struct screen_kit_state {
 // The serial object held open to the end; it closes itself with the
 // program, through the deleter it was given where its type is known.
 using held_serial = std::unique_ptr<serial, void (*)(serial*)>;
+// The installer's state, made by the installer at its first use; it goes
+// with the program in the same way.
+using held_installer = std::unique_ptr<installer_state, void (*)(installer_state*)>;
 
 struct program {
   std::uint8_t prog_buffer[PROG_BUFFER_SIZE] = {};
@@ -46,6 +50,9 @@ struct program {
   std::int16_t shown_kind = BUFFER_EMPTY;
   // Where the operations report; nothing is shown while it is null.
   op_sink* sink = nullptr;
+
+  // INSTALL's own state; ORMEKDOS and qx3 never make it.
+  held_installer installer{nullptr, nullptr};
 };
 
 // The current program. Never destroyed at exit: the serial it holds is
@@ -54,5 +61,5 @@ program& the_program();
 
 // The program replaced by one as it starts: the buffer all zero and empty,
 // no serial held (the old one closes while the machine still stands), the
-// module unknown, a fresh screen kit, no sink.
+// module unknown, a fresh screen kit, no sink, no installer state.
 void reset_program();

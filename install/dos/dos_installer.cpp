@@ -5,6 +5,7 @@
 
 #include "install/dos/dos_installer.h"
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -14,6 +15,7 @@ bool is_letter(int key) { return key < 128 && std::isalpha(key); }
 bool is_digit(int key) { return key < 128 && std::isdigit(key); }
 
 void move_focus(int step) {
+  dos_installer_state& dos_installer = the_installer().dos;
   int old = dos_installer.current_field;
   dos_installer.current_field = (old - 1 + step + 3) % 3 + 1;
   draw_install_field(old);
@@ -21,6 +23,7 @@ void move_focus(int step) {
 }
 
 void type_in_path(int key) {
+  dos_installer_state& dos_installer = the_installer().dos;
   std::size_t length = std::strlen(dos_installer.target_path);
   if (key == platform::KEY_BACKSPACE) {
     if (length == 0) return;
@@ -41,7 +44,9 @@ void type_in_path(int key) {
 }
 
 void run_installation() {
-  std::snprintf(target_dir, sizeof target_dir, "%c:%s", dos_installer.target_drive, dos_installer.target_path);
+  installer_state& installer = the_installer();
+  std::snprintf(installer.target_dir, sizeof installer.target_dir, "%c:%s", installer.dos.target_drive,
+                installer.dos.target_path);
   // A refusal by the user needs no notice; a failure after the answers does.
   switch (create_target_and_copy(dos::confirm_create)) {
     case INSTALL_DONE: notice_dialog("Installation Effectuee avec succes"); break;
@@ -62,7 +67,7 @@ int leave() {
 bool dos::confirm_create(const char* text) { return ok_cancel_dialog(text); }
 
 int dos_installer_main() {
-  reset_dos_installer();
+  dos_installer_state& dos_installer = the_installer().dos;
   draw_install_screen();
   for (;;) {
     int key = platform::read_key();

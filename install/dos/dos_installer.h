@@ -17,9 +17,6 @@ struct dos_installer_state {
   char target_path[TARGET_PATH_MAX + 1] = "\\ORMEK";
   int current_field = FIELD_DRIVE;
 };
-extern dos_installer_state dos_installer;
-// Back to the start: drive C:, directory \ORMEK, the focus on the drive.
-void reset_dos_installer();
 
 void draw_install_screen();
 void draw_install_field(int field);
@@ -34,5 +31,7 @@ namespace dos {
 bool confirm_create(const char* text);
 }  // namespace dos
 
-// Runs the installer screen until the user leaves; the exit code.
+// Runs the installer screen on the program's installer state, which starts
+// at drive C:, directory \ORMEK, the focus on the drive, until the user
+// leaves; the exit code.
 int dos_installer_main();

@@ -1,14 +1,12 @@
 // The installer screen and its three fields.
 #include "install/dos/dos_installer.h"
 
+#include "install/installer_state.h"
 #include "platform/console.h"
 #include "screen/screen_kit.h"
 
-dos_installer_state dos_installer;
-
-void reset_dos_installer() { dos_installer = dos_installer_state{}; }
-
 void draw_install_field(int field) {
+  const dos_installer_state& dos_installer = the_installer().dos;
   platform::set_attribute(field == dos_installer.current_field ? ATTR_FIELD_FOCUS : ATTR_FRAME);
   switch (field) {
     case FIELD_DRIVE: {

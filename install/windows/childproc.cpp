@@ -1,6 +1,7 @@
 // The dialog procedure of BOITE: the target directory, the installation and
 // the quit confirmation.
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "install/windows/windows_installer.h"
 
 namespace {
@@ -15,9 +16,9 @@ void confirm_quit(HWND dialog) {
 }
 
 void install(HWND dialog) {
-  GetWindowText(GetDlgItem(dialog, ID_DIRECTORY), target_dir, TARGET_DIR_SIZE);
-  windows_installer.dialog = dialog;
-  if (create_target_and_copy(win::confirm_create) == INSTALL_DONE)
+  GetWindowText(GetDlgItem(dialog, ID_DIRECTORY), the_installer().target_dir, TARGET_DIR_SIZE);
+  const auto confirm_create = [dialog](const char* text) { return win::confirm_create(dialog, text); };
+  if (create_target_and_copy(confirm_create) == INSTALL_DONE)
     MessageBox(dialog, "Installation termin\xE9" "e", nullptr, MB_ICONINFORMATION | MB_OK);
   else
     MessageBox(dialog, "Installation interrompue", nullptr, MB_ICONHAND | MB_OK);
@@ -25,8 +26,8 @@ void install(HWND dialog) {
 
 }  // namespace
 
-bool win::confirm_create(const char* text) {
-  return MessageBox(windows_installer.dialog, text, nullptr, MB_ICONQUESTION | MB_YESNO) != IDNO;
+bool win::confirm_create(HWND dialog, const char* text) {
+  return MessageBox(dialog, text, nullptr, MB_ICONQUESTION | MB_YESNO) != IDNO;
 }
 
 BOOL CHILDPROC(HWND dialog, UINT message, WPARAM wparam, LPARAM) {

@@ -1,13 +1,11 @@
 // The entry point: Windows 4 and later get setup.exe, Windows 3.x the dialog.
 #include "install/windows/windows_installer.h"
 
-windows_installer_state windows_installer;
-
-void reset_windows_installer() { windows_installer = windows_installer_state{}; }
+#include "install/installer_state.h"
 
 namespace {
 
-void init_application(HINSTANCE instance) { windows_installer.instance = instance; }
+void init_application(HINSTANCE instance) { the_installer().windows.instance = instance; }
 
 }  // namespace
 

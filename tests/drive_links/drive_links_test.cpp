@@ -15,6 +15,7 @@
 #include "console/buffer_operations.h"
 #include "console/help_viewer.h"
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -111,7 +112,6 @@ class drive_links_test : public ::testing::TestWithParam<bool> {
     platform::resolve_by_walk(GetParam());
     platform::map_drive('C', drive.string());
     fs::current_path(drive);
-    reset_install_engine();
   }
 
   // Lays out the file the operation uses, or its folder DIR, as the kind
@@ -206,7 +206,7 @@ class drive_links_test : public ::testing::TestWithParam<bool> {
 
   outcome install(kind k) {
     fs::current_path(drive / "PKG");
-    std::strcpy(target_dir, folder_kind(k) ? "C:\\DIR" : "C:\\ORMEK");
+    std::strcpy(the_installer().target_dir, folder_kind(k) ? "C:\\DIR" : "C:\\ORMEK");
     install_result result = create_target_and_copy([](const char*) { return true; });
     fs::current_path(drive);
     if (result == INSTALL_FAILED) return O::REFUSED;

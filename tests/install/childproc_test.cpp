@@ -22,7 +22,6 @@ class childproc_test : public install_fixture {
  protected:
   void SetUp() override {
     install_fixture::SetUp();
-    reset_windows_installer();
     current = this;
   }
 
@@ -52,7 +51,7 @@ class childproc_test : public install_fixture {
     char text[100];
     GetWindowText(GetDlgItem(dialog, 103), text, sizeof text);
     edit_after.push_back(text);
-    target_after.push_back(target_dir);
+    target_after.push_back(the_installer().target_dir);
   }
 
   static childproc_test* current;

@@ -19,10 +19,10 @@ class dos_installer_test : public install_fixture {
     fresh();
   }
 
-  // A fresh screen, keyboard and installer for the next row of a table.
+  // A fresh program, screen and keyboard for the next row of a table.
   static void fresh() {
+    reset_program();
     test_support::reset_screen_and_keys();
-    reset_dos_installer();
   }
 
   // Runs the installer on the keys, then on the answers given at each wait.
@@ -110,9 +110,9 @@ TEST_F(dos_installer_test, key_table) {
   for (const row& r : rows) {
     fresh();
     EXPECT_EQ(run(r.keys, {LEAVE}), 0) << r.name;
-    EXPECT_EQ(dos_installer.target_drive, r.drive) << r.name;
-    EXPECT_EQ(std::string(dos_installer.target_path), r.path) << r.name;
-    EXPECT_EQ(dos_installer.current_field, r.field) << r.name;
+    EXPECT_EQ(the_installer().dos.target_drive, r.drive) << r.name;
+    EXPECT_EQ(std::string(the_installer().dos.target_path), r.path) << r.name;
+    EXPECT_EQ(the_installer().dos.current_field, r.field) << r.name;
     EXPECT_EQ(platform::bell_count(), r.bells) << r.name;
     const screen_shot& screen = screens.at(0);
     EXPECT_EQ(screen.text(29, 8, 1), std::string(1, r.drive)) << r.name;
@@ -186,7 +186,7 @@ TEST_F(dos_installer_test, start_then_annule_installs_nothing) {
     EXPECT_TRUE(screens.at(0).shows("LANCE L'INSTALLATION")) << int(key[0]);
     EXPECT_EQ(screens.at(0).at(27, 10).ch, 0xC9) << int(key[0]);
     EXPECT_TRUE(shows_install_screen(screens.at(1))) << int(key[0]);
-    EXPECT_EQ(dos_installer.current_field, FIELD_START) << int(key[0]);
+    EXPECT_EQ(the_installer().dos.current_field, FIELD_START) << int(key[0]);
     EXPECT_TRUE(names_in(drive_c).empty()) << int(key[0]);
   }
 }
@@ -201,7 +201,7 @@ TEST_F(dos_installer_test, installation_asks_for_the_level_and_notices_success) 
   expect_placed(notice, {38, 12, "Ok", ATTR_BUTTON_FOCUS});
   EXPECT_TRUE(shows_install_screen(screens.at(3)));
   EXPECT_EQ(read_file(drive_c / "ORMEK" / "ORMEKDOS.EXE"), "contents of ORMEKDOS.EXE");
-  EXPECT_EQ(std::string(dos_installer.target_path), "\\ORMEK");
+  EXPECT_EQ(std::string(the_installer().dos.target_path), "\\ORMEK");
 }
 
 TEST_F(dos_installer_test, refused_level_shows_no_notice) {

@@ -20,27 +20,20 @@
 
 namespace {
 
-std::vector<std::string> questions;
-std::size_t refuse_at = 99;  // questions from this number on are refused
-
-bool record_question(const char* text) {
-  questions.push_back(text);
-  return questions.size() < refuse_at;
-}
-
 class engine_test : public install_fixture {
  protected:
-  void SetUp() override {
-    install_fixture::SetUp();
-    questions.clear();
-    refuse_at = 99;
+  bool install_to(const char* dir) { return install_result_for(dir) == INSTALL_DONE; }
+  // Every question is recorded; from the refuse_at-th on it is refused.
+  install_result install_result_for(const char* dir) {
+    std::strcpy(the_installer().target_dir, dir);
+    return create_target_and_copy([this](const char* text) {
+      questions.push_back(text);
+      return questions.size() < refuse_at;
+    });
   }
 
-  bool install_to(const char* dir) { return install_result_for(dir) == INSTALL_DONE; }
-  install_result install_result_for(const char* dir) {
-    std::strcpy(target_dir, dir);
-    return create_target_and_copy(record_question);
-  }
+  std::vector<std::string> questions;
+  std::size_t refuse_at = 99;
 
   // An installation into C: in a child where host_file is bound over the
   // package's DEMO.BIN fails, names DEMO.BIN as unread and installs nothing.
@@ -51,6 +44,7 @@ class engine_test : public install_fixture {
         [&] { return ::mount(host_file, demo.c_str(), nullptr, MS_BIND, nullptr) == 0; },
         [&] {
           bool failed = install_result_for("C:") == INSTALL_FAILED;
+          const auto& install_problems = the_installer().install_problems;
           bool named = install_problems.size() == 1 && install_problems[0].name == "DEMO.BIN" &&
                        install_problems[0].reason == install_reason::READ_FAILED;
           return (failed ? 0 : 1) | (named ? 0 : 2) | (names_in(drive_c).empty() ? 0 : 4);
@@ -303,6 +297,7 @@ TEST_F(engine_test, a_copy_that_fails_keeps_the_previous_installation) {
       freeze.reset();
       bool kept = names_in(target) == installed;
       for (const char* name : INSTALL_FILES) kept = kept && read_file(target / name) == std::string("installed ") + name;
+      const auto& install_problems = the_installer().install_problems;
       bool named = install_problems.size() == 1 && install_problems[0].name == failing &&
                    install_problems[0].reason == reason;
       return (failed ? 0 : 1) | (kept ? 0 : 2) | (named ? 0 : 4);
@@ -384,13 +379,13 @@ TEST_F(engine_test, a_package_file_that_links_out_of_the_package_folder_is_refus
       EXPECT_EQ(watch.events(), std::vector<std::string>{}) << "nothing outside was read";
       if (row.installed) {
         EXPECT_EQ(read_file(target / "ORMEKDOS.HLP"), "help inside the package");
-        EXPECT_TRUE(install_problems.empty());
+        EXPECT_TRUE(the_installer().install_problems.empty());
       } else {
         EXPECT_FALSE(fs::exists(target / "ORMEKDOS.HLP"));
         EXPECT_FALSE(fs::exists(target / "DEMO.BIN")) << "nothing is installed";
-        ASSERT_EQ(install_problems.size(), 1u);
-        EXPECT_EQ(install_problems[0].name, "ORMEKDOS.HLP");
-        EXPECT_EQ(install_problems[0].reason, install_reason::LINK_OUTSIDE);
+        ASSERT_EQ(the_installer().install_problems.size(), 1u);
+        EXPECT_EQ(the_installer().install_problems[0].name, "ORMEKDOS.HLP");
+        EXPECT_EQ(the_installer().install_problems[0].reason, install_reason::LINK_OUTSIDE);
       }
       fs::remove_all(target);
       fs::remove(package / "ORMEKDOS.HLP");
@@ -406,33 +401,35 @@ TEST_F(engine_test, an_installed_file_without_write_bit_is_refused_even_for_root
   ::chmod((target / "DEMO.JED").c_str(), 0444);
   EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_FAILED);
   for (const char* name : INSTALL_FILES) EXPECT_EQ(read_file(target / name), std::string("installed ") + name) << name;
-  ASSERT_EQ(install_problems.size(), 1u);
-  EXPECT_EQ(install_problems[0].name, "C:\\ORMEK\\DEMO.JED");
-  EXPECT_EQ(install_problems[0].reason, install_reason::READ_ONLY);
-  EXPECT_EQ(install_problem_line(install_problems[0]), "C:\\ORMEK\\DEMO.JED : fichier en lecture seule");
+  ASSERT_EQ(the_installer().install_problems.size(), 1u);
+  EXPECT_EQ(the_installer().install_problems[0].name, "C:\\ORMEK\\DEMO.JED");
+  EXPECT_EQ(the_installer().install_problems[0].reason, install_reason::READ_ONLY);
+  EXPECT_EQ(install_problem_line(the_installer().install_problems[0]),
+            "C:\\ORMEK\\DEMO.JED : fichier en lecture seule");
 }
 
 TEST_F(engine_test, only_a_failed_run_counts_as_failed) {
   write_package();
   refuse_at = 1;
   EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_REFUSED);
-  EXPECT_FALSE(last_install_failed) << "refused by the user";
+  EXPECT_FALSE(the_installer().last_install_failed) << "refused by the user";
   refuse_at = 99;
   EXPECT_EQ(install_result_for("Q:\\ORMEK"), INSTALL_FAILED);
-  EXPECT_TRUE(last_install_failed);
-  ASSERT_EQ(install_problems.size(), 1u);
-  EXPECT_EQ(install_problem_line(install_problems[0]), "Q:\\ORMEK : impossible de cr\xC3\xA9" "er le r\xC3\xA9pertoire");
+  EXPECT_TRUE(the_installer().last_install_failed);
+  ASSERT_EQ(the_installer().install_problems.size(), 1u);
+  EXPECT_EQ(install_problem_line(the_installer().install_problems[0]),
+            "Q:\\ORMEK : impossible de cr\xC3\xA9" "er le r\xC3\xA9pertoire");
   EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_DONE);
-  EXPECT_FALSE(last_install_failed) << "the last run decides";
-  EXPECT_TRUE(install_problems.empty());
+  EXPECT_FALSE(the_installer().last_install_failed) << "the last run decides";
+  EXPECT_TRUE(the_installer().install_problems.empty());
 }
 
 TEST_F(engine_test, the_result_is_false_when_a_package_file_cannot_be_read_or_none_is_there) {
   EXPECT_EQ(install_result_for("C:"), INSTALL_FAILED) << "an empty package folder";
   EXPECT_TRUE(names_in(drive_c).empty());
 
-  EXPECT_EQ(install_problems.size(), 1u);
-  EXPECT_EQ(install_problems.at(0).reason, install_reason::NO_PACKAGE);
+  EXPECT_EQ(the_installer().install_problems.size(), 1u);
+  EXPECT_EQ(the_installer().install_problems.at(0).reason, install_reason::NO_PACKAGE);
   // Reading this process's memory at address 0 fails with EIO.
   expect_unreadable_demo_fails_whole("/proc/self/mem");
 }
@@ -454,9 +451,9 @@ TEST_F(engine_test, fifos_and_other_entries_that_are_no_file_are_refused_without
       EXPECT_EQ(install_result_for("C:\\ORMEK"), INSTALL_FAILED);
       EXPECT_TRUE(test_support::is_kind(odd, kind));
       EXPECT_FALSE(fs::exists(drive_c / "ORMEK" / "DEMO.JED")) << "nothing is installed";
-      ASSERT_EQ(install_problems.size(), 1u);
-      EXPECT_EQ(install_problems[0].name, source_side ? "DEMO.BIN" : "C:\\ORMEK\\DEMO.BIN");
-      EXPECT_EQ(install_problems[0].reason, install_reason::NOT_A_FILE);
+      ASSERT_EQ(the_installer().install_problems.size(), 1u);
+      EXPECT_EQ(the_installer().install_problems[0].name, source_side ? "DEMO.BIN" : "C:\\ORMEK\\DEMO.BIN");
+      EXPECT_EQ(the_installer().install_problems[0].reason, install_reason::NOT_A_FILE);
       fs::remove_all(odd);
     }
   }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "install/install_engine.h"
+#include "install/installer_state.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "program/program.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
@@ -59,6 +61,7 @@ struct screen_shot {
 class install_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    reset_program();
     platform::reset_machine();
     package = root / "package";
     drive_c = root / "c";
@@ -67,7 +70,6 @@ class install_fixture : public ::testing::Test {
     old_cwd = fs::current_path();
     fs::current_path(package);
     platform::map_drive('C', drive_c.string());
-    reset_install_engine();
   }
 
   void TearDown() override {

@@ -20,10 +20,6 @@ const std::string ALT_F4 = extended(platform::SCAN_ALT_F4);
 
 class win_main_test : public install_fixture {
  protected:
-  void SetUp() override {
-    install_fixture::SetUp();
-    reset_windows_installer();
-  }
   void TearDown() override {
     platform::set_windows_setting(std::nullopt);
     install_fixture::TearDown();
@@ -68,7 +64,7 @@ TEST_F(win_main_test, windows_3_runs_the_dialog_driven_by_keys) {
   EXPECT_FALSE(screens[6].shows("Voulez vous quitter le programme"));
   EXPECT_TRUE(screens[7].shows("Voulez vous quitter le programme"));
   EXPECT_EQ(read_file(drive_c / "NEUF" / "SUB" / "ORMEK.HLP"), "contents of ORMEK.HLP");
-  EXPECT_EQ(windows_installer.instance, platform::program_instance());
+  EXPECT_EQ(the_installer().windows.instance, platform::program_instance());
   EXPECT_EQ(platform::live_proc_instances(), 0);
 }
 

@@ -37,7 +37,7 @@ BELOW = {
     "link": {"serial", "program", "platform"},
     "device": {"link", "buffer", "platform"},
     "console": {"boot", "device", "link", "buffer", "screen", "platform"},
-    "install": {"screen", "platform"},
+    "install": {"screen", "program", "platform"},
     "cli": {"boot", "device", "link", "buffer", "platform"},
     "data": set(),
 }
