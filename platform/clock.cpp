@@ -18,9 +18,19 @@ clock_state& state() { return the_machine().clock; }
 }  // namespace
 
 micros host_now_us() {
-  auto elapsed = std::chrono::steady_clock::now() - state().start;
-  return static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+  clock_state& s = state();
+  if (s.has_reading && s.reading_uses < READING_USES) {
+    ++s.reading_uses;
+    return s.reading;
+  }
+  auto elapsed = std::chrono::steady_clock::now() - s.start;
+  s.reading = static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+  s.reading_uses = 0;
+  s.has_reading = true;
+  return s.reading;
 }
+
+void forget_clock_reading() { state().has_reading = false; }
 
 micros now_us() {
   clock_state& s = state();
@@ -55,6 +65,7 @@ void use_virtual_clock() {
 void use_real_clock() {
   state().is_virtual = false;
   state().ahead = 0;
+  forget_clock_reading();
   // A wait for a scheduled byte ends at that byte's time, and with the
   // byte-by-byte echo every late wake-up delays the next byte: the kernel's
   // default timer slack (50 us) would add some 2 % to each echoed byte's

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/virtual_clock.h"
+
 namespace platform {
 namespace {
 
@@ -38,10 +40,6 @@ host_watch::~host_watch() {
 
 bool host_watch::watching(const host_source* source) const { return contains(sources_, source); }
 
-bool host_watch::has_real_time_peer() const {
-  return std::any_of(sources_.begin(), sources_.end(), [](const host_source* s) { return s->is_real_time_peer(); });
-}
-
 void host_watch::register_source(host_source* source) {
   epoll_event event{};
   event.events = EPOLLIN | EPOLLET;
@@ -60,6 +58,7 @@ void host_watch::add(host_source* source) {
   rebuild_after_fork();
   if (watching(source)) return;
   sources_.push_back(source);
+  if (source->is_real_time_peer()) ++real_time_peers_;
   register_source(source);
 }
 
@@ -68,6 +67,7 @@ void host_watch::remove(host_source* source) {
   if (!watching(source)) return;
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, source->fd(), nullptr);
   std::erase(sources_, source);
+  if (source->is_real_time_peer()) --real_time_peers_;
   std::erase(pending_, source);
   std::erase(unwatchable_, source);
 }
@@ -111,6 +111,8 @@ int host_watch::run_ready(const timespec& timeout, bool ask_each) {
     if (ask_each) ask_each_source(NO_WAIT);
     wait_for_events(pending_.empty() ? wait : NO_WAIT);
   }
+  // The sources stamp what they read with the time it came.
+  if (wait.tv_sec != 0 || wait.tv_nsec != 0) forget_clock_reading();
   running_.swap(pending_);
   pending_.clear();
   int ran = 0;

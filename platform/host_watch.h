@@ -21,7 +21,7 @@ class host_watch {
   void add(host_source* source);
   void remove(host_source* source);
   bool empty() const { return sources_.empty(); }
-  bool has_real_time_peer() const;
+  bool has_real_time_peer() const { return real_time_peers_ > 0; }
 
   // Waits at most timeout for new input (not at all while a source has
   // input left), then runs every source that has some. Returns how many
@@ -41,6 +41,8 @@ class host_watch {
 
   int epoll_fd_;
   unsigned fork_generation_;
+  // Counted as sources come and go: every wait asks.
+  int real_time_peers_ = 0;
   std::vector<host_source*> sources_;
   // Run at the next call without waiting: input left by their last run, or
   // a descriptor epoll cannot watch (a regular file, always readable).

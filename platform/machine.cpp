@@ -101,6 +101,8 @@ void wait_virtual(micros deadline, bool wake_early) {
 void flush_screen() {
   if (!terminal_taken()) return;
   flush_terminal();
+  // A terminal slow to read may have held the flush.
+  forget_clock_reading();
   state().last_flush = now_us();
 }
 
@@ -133,6 +135,7 @@ void wait_real(micros deadline, bool wake_early) {
     timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
     if (s.in_service) {
       nanosleep(&timeout, nullptr);
+      forget_clock_reading();
       continue;
     }
     int ready = poll_sources(timeout);

@@ -36,6 +36,10 @@ struct clock_state {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   // The real clock's time while it runs ahead of the host's.
   micros ahead = 0;
+  // The host's clock as last read, and how often it has been used since.
+  micros reading = 0;
+  int reading_uses = 0;
+  bool has_reading = false;
 };
 
 using event_key = std::pair<micros, event_id>;
@@ -46,10 +50,19 @@ struct event_times {
 };
 
 struct scheduler_state {
-  std::map<event_key, std::function<void()>> events;
+  using event_map = std::map<event_key, std::function<void()>>;
+  using wake_set = std::set<event_key>;
+  using time_map = std::unordered_map<event_id, event_times>;
+  event_map events;
   // The latest time a sleeping wait may wake for each event.
-  std::set<event_key> wakes;
-  std::unordered_map<event_id, event_times> times;
+  wake_set wakes;
+  time_map times;
+  // The nodes of events that ran or were cancelled, kept for the next ones:
+  // a line schedules an event for every byte, and would otherwise allocate
+  // three nodes for each.
+  std::vector<event_map::node_type> spare_events;
+  std::vector<wake_set::node_type> spare_wakes;
+  std::vector<time_map::node_type> spare_times;
 };
 
 struct host_state {

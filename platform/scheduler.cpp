@@ -20,32 +20,79 @@ event_id next_id = 1;
 
 event_id schedule_at(micros t, std::function<void()> fn) { return schedule_deferrable(t, t, std::move(fn)); }
 
+namespace {
+
+// Spare nodes kept at most: more than the events a machine has pending at
+// once, so that the steady state allocates nothing.
+constexpr std::size_t SPARE_NODES = 32;
+
+template <typename container>
+void keep_spare(std::vector<typename container::node_type>& spares, typename container::node_type node) {
+  if (spares.size() < SPARE_NODES) spares.push_back(std::move(node));
+}
+
+void add_wake(scheduler_state& s, micros wake, event_id id) {
+  if (s.spare_wakes.empty()) {
+    s.wakes.emplace(wake, id);
+    return;
+  }
+  auto node = std::move(s.spare_wakes.back());
+  s.spare_wakes.pop_back();
+  node.value() = event_key{wake, id};
+  s.wakes.insert(std::move(node));
+}
+
+void add_times(scheduler_state& s, event_id id, event_times times) {
+  if (s.spare_times.empty()) {
+    s.times.emplace(id, times);
+    return;
+  }
+  auto node = std::move(s.spare_times.back());
+  s.spare_times.pop_back();
+  node.key() = id;
+  node.mapped() = times;
+  s.times.insert(std::move(node));
+}
+
+void add_event(scheduler_state& s, event_key key, std::function<void()>&& fn) {
+  if (s.spare_events.empty()) {
+    s.events.emplace(key, std::move(fn));
+    return;
+  }
+  auto node = std::move(s.spare_events.back());
+  s.spare_events.pop_back();
+  node.key() = key;
+  node.mapped() = std::move(fn);
+  s.events.insert(std::move(node));
+}
+
+// The wake and the times of an event, their nodes kept.
+void forget(scheduler_state& s, event_id id) {
+  auto found = s.times.find(id);
+  if (found == s.times.end()) return;
+  keep_spare<scheduler_state::wake_set>(s.spare_wakes, s.wakes.extract(event_key{found->second.wake, id}));
+  keep_spare<scheduler_state::time_map>(s.spare_times, s.times.extract(found));
+}
+
+}  // namespace
+
 event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
   scheduler_state& s = state();
   event_id id = next_id++;
   wake = std::max(wake, t);
-  s.events.emplace(event_key{t, id}, std::move(fn));
-  s.wakes.emplace(wake, id);
-  s.times.emplace(id, event_times{t, wake});
+  add_event(s, event_key{t, id}, std::move(fn));
+  add_wake(s, wake, id);
+  add_times(s, id, event_times{t, wake});
   return id;
 }
-
-namespace {
-
-void forget(scheduler_state& s, event_id id) {
-  auto found = s.times.find(id);
-  if (found == s.times.end()) return;
-  s.wakes.erase(event_key{found->second.wake, id});
-  s.times.erase(found);
-}
-
-}  // namespace
 
 void cancel_event(event_id id) {
   scheduler_state& s = state();
   auto found = s.times.find(id);
   if (found == s.times.end()) return;
-  s.events.erase(event_key{found->second.due, id});
+  auto node = s.events.extract(event_key{found->second.due, id});
+  node.mapped() = nullptr;
+  keep_spare<scheduler_state::event_map>(s.spare_events, std::move(node));
   forget(s, id);
 }
 
@@ -78,7 +125,9 @@ int run_events_until(micros now) {
     }
     std::function<void()> fn = std::move(first->second);
     forget(s, first->first.second);
-    s.events.erase(first);
+    auto node = s.events.extract(first);
+    node.mapped() = nullptr;
+    keep_spare<scheduler_state::event_map>(s.spare_events, std::move(node));
     fn();
     ++ran;
   }
@@ -89,14 +138,28 @@ void run_due_events() { run_events_until(now_us()); }
 
 bool is_scheduled(event_id id) { return state().times.count(id) != 0; }
 
-void wake_alarm::arm(micros t, micros wake) {
-  if (is_scheduled(id_)) {
-    if (at_ == t && wake_ == wake) return;
-    cancel_event(id_);
+bool reschedule(event_id id, micros t, micros wake) {
+  scheduler_state& s = state();
+  auto found = s.times.find(id);
+  if (found == s.times.end()) return false;
+  wake = std::max(wake, t);
+  event_times& times = found->second;
+  if (times.due != t) {
+    auto node = s.events.extract(event_key{times.due, id});
+    node.key().first = t;
+    s.events.insert(std::move(node));
   }
-  at_ = t;
-  wake_ = wake;
-  id_ = schedule_deferrable(t, wake, [] {});
+  if (times.wake != wake) {
+    auto node = s.wakes.extract(event_key{times.wake, id});
+    node.value().first = wake;
+    s.wakes.insert(std::move(node));
+  }
+  times = event_times{t, wake};
+  return true;
+}
+
+void wake_alarm::arm(micros t, micros wake) {
+  if (!reschedule(id_, t, wake)) id_ = schedule_deferrable(t, wake, [] {});
 }
 
 }  // namespace platform

@@ -19,6 +19,9 @@ event_id schedule_at(micros t, std::function<void()> fn);
 // wake for before the time wake: it runs at the first service after t.
 event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn);
 void cancel_event(event_id id);
+// Moves a pending event to the time t, to wake a sleeping wait at wake, in
+// place; false when the event is no longer pending.
+bool reschedule(event_id id, micros t, micros wake);
 
 // The time of the earliest pending event, if any.
 std::optional<micros> next_event_time();
@@ -65,8 +68,6 @@ class wake_alarm {
 
  private:
   event_id id_ = 0;
-  micros at_ = 0;
-  micros wake_ = 0;
 };
 
 }  // namespace platform

@@ -13,7 +13,12 @@ void set_virtual_time(micros t);
 void run_ahead_to(micros t);
 
 // The host's own clock on the real clock's scale, without the time the
-// machine has run ahead of it.
+// machine has run ahead of it. It is read once per wake-up: the machine
+// forgets the reading each time the program has waited on the host, and it
+// serves at most READING_USES uses, so that a loop that never waits still
+// sees the time go by.
 micros host_now_us();
+constexpr int READING_USES = 32;
+void forget_clock_reading();
 
 }  // namespace platform

@@ -22,10 +22,10 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   micros next = t;
   if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step / 2 : step));
   for (std::uint8_t byte : bytes) {
-    if (queue_.size() >= capacity()) {
+    if (size() >= capacity()) {
       // The queue is full, so it has a next byte to offer: the UART reports
       // the loss when it takes that one, within a byte time.
-      queue_.front().overrun = true;
+      queue_[head_].overrun = true;
       continue;
     }
     queue_.push_back({byte, next, false});
@@ -37,17 +37,23 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
 }
 
 void receive_queue::arm() {
-  if (!queue_.empty()) alarm_.arm(queue_.front().time, batched_wake(queue_.begin(), queue_.end()));
+  if (!empty()) alarm_.arm(queue_[head_].time, batched_wake(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.end()));
 }
 
 std::optional<line_byte> receive_queue::take(micros now) {
-  if (queue_.empty()) return std::nullopt;
-  if (queue_.front().time > now) {
+  if (empty()) return std::nullopt;
+  if (queue_[head_].time > now) {
     arm();
     return std::nullopt;
   }
-  line_byte first = queue_.front();
-  queue_.pop_front();
+  line_byte first = queue_[head_++];
+  if (empty()) {
+    queue_.clear();
+    head_ = 0;
+  } else if (head_ >= capacity()) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
   arm();
   return first;
 }

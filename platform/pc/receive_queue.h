@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <optional>
 #include <span>
 
@@ -28,14 +28,20 @@ class receive_queue {
   // The first byte whose time has come; arms a wake-up for the next one.
   std::optional<line_byte> take(micros now);
 
-  std::size_t size() const { return queue_.size(); }
+  std::size_t size() const { return queue_.size() - head_; }
   std::size_t capacity() const;
 
  private:
   // A wake-up for the next byte.
   void arm();
 
-  std::deque<line_byte> queue_;
+  bool empty() const { return head_ == queue_.size(); }
+
+  // The bytes from head_ on wait; taken ones are dropped in one move once
+  // they are as many as the queue holds, so that the storage, once grown,
+  // is reused and the stream allocates nothing per byte.
+  std::vector<line_byte> queue_;
+  std::size_t head_ = 0;
   std::uint32_t baud_ = 9600;
   // When the last byte queued was on the wire; the next follows it.
   micros last_time_ = 0;

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/pc/receive_queue.h"
+#include "platform/virtual_clock.h"
 
 namespace platform {
 namespace {
@@ -107,6 +108,7 @@ class tty_line final : public serial_line, public host_source {
       if (n < 0 && errno == EAGAIN && waited < SEND_WAIT_MS) {
         pollfd room{fd_, POLLOUT, 0};
         poll(&room, 1, 10);
+        forget_clock_reading();
         waited += 10;
         continue;
       }

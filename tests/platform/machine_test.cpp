@@ -105,6 +105,33 @@ TEST_F(machine_test, a_deferrable_event_may_wake_a_wait_late_but_never_past_its_
   cancel_event(id);
 }
 
+TEST_F(machine_test, a_rescheduled_event_moves_in_place_and_runs_once_at_its_new_time) {
+  std::vector<micros> ran;
+  event_id id = schedule_deferrable(100, 500, [&] { ran.push_back(now_us()); });
+  EXPECT_TRUE(reschedule(id, 300, 200));  // a wake before the time is the time
+  EXPECT_EQ(next_event_time(), std::optional<micros>(300));
+  EXPECT_EQ(next_wake_time(), std::optional<micros>(300));
+  EXPECT_TRUE(reschedule(id, 250, 900));
+  EXPECT_EQ(next_wake_time(), std::optional<micros>(900));
+  wait_until(1000, false);
+  EXPECT_EQ(ran, std::vector<micros>{250});
+  EXPECT_FALSE(reschedule(id, 2000, 2000));
+  EXPECT_FALSE(next_event_time());
+}
+
+// The host's clock is read once per wake-up and reused, but never for long:
+// a loop that never waits still sees the time go by.
+TEST_F(machine_test, a_loop_that_never_waits_sees_the_real_clock_move) {
+  use_real_clock();
+  const micros start = now_us();
+  const auto host_start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - host_start < std::chrono::milliseconds(20)) {
+  }
+  micros later = start;
+  for (int i = 0; i < 1000 && later - start < 20'000; ++i) later = now_us();
+  EXPECT_GE(later - start, 20'000u);
+}
+
 TEST_F(machine_test, an_event_rescheduling_itself_at_the_same_time_does_not_hold_service) {
   int runs = 0;
   std::function<void()> again = [&] {
