@@ -5,7 +5,10 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <vector>
+
+#include <poll.h>
 
 #include "platform/machine.h"
 
@@ -28,14 +31,32 @@ class host_watch {
   // ran. ask_each also asks every source whether it has input, which makes
   // the kernel hand over what it still holds: the virtual clock stands
   // still meanwhile, so input sent before the call must be seen by it.
+  // Sources that nap are neither asked nor waited on until their nap ends,
+  // and are then run whether the host reported input or not. A nap never
+  // lasts past the limit (the deadline of the wait under way).
   int run_ready(const timespec& timeout, bool ask_each);
+  void set_nap_limit(micros limit) { nap_limit_ = limit; }
+  // When the first nap under way ends, if one is.
+  std::optional<micros> nap_until();
 
  private:
+  struct nap {
+    host_source* source;
+    micros end;
+  };
+  bool napping(const host_source* source) const;
+  // Starts the nap the source asks for, if it asks for one.
+  void begin_nap(host_source* source, micros now);
+  // Ends the naps whose time has come or whose source no longer asks for
+  // them; their sources are run next.
+  void end_naps(micros now);
+
   bool watching(const host_source* source) const;
   void register_source(host_source* source);
   void keep_pending(host_source* source);
   // In a forked child, a set of its own in place of the parent's.
   void rebuild_after_fork();
+  // Asks every source that does not nap, waiting at most timeout.
   void ask_each_source(const timespec& timeout);
   void wait_for_events(const timespec& timeout);
 
@@ -49,6 +70,11 @@ class host_watch {
   std::vector<host_source*> pending_;
   std::vector<host_source*> unwatchable_;
   std::vector<host_source*> running_;
+  std::vector<nap> naps_;
+  micros nap_limit_ = 0;
+  // Kept from one call to the next, so that asking allocates nothing.
+  std::vector<pollfd> asked_;
+  std::vector<host_source*> asked_sources_;
 };
 
 }  // namespace platform

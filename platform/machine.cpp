@@ -92,6 +92,7 @@ void wait_virtual(micros deadline, bool wake_early) {
   while (now_us() < deadline) {
     auto next = next_event_time();
     micros t = next && *next < deadline ? std::max(*next, now_us()) : deadline;
+    if (auto nap = s.sources.nap_until(); nap && *nap < t) t = std::max(*nap, now_us());
     set_virtual_time(t);
     service_once(false);
     if (wake_early && s.woke) return;
@@ -117,6 +118,8 @@ void wait_real(micros deadline, bool wake_early) {
       until = *wake;
     else if (auto due = next_event_time(); due && *due < until)
       until = *due;
+    // A line left unread while a stream comes is read when its nap ends.
+    if (auto nap = s.sources.nap_until(); nap && *nap < until) until = *nap;
     until = std::max(until, now);
     if (!s.in_service && !s.sources.has_real_time_peer() && until <= host_now_us() + RUN_AHEAD_US) {
       if (now - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
@@ -160,6 +163,9 @@ void wake_waiter() { state().woke = true; }
 void wait_until(micros deadline, bool wake_early) {
   host_state& s = state();
   s.woke = false;
+  // A stream is left unread no later than the deadline of the wait: the
+  // program then sees every byte that came before it.
+  s.sources.set_nap_limit(deadline);
   service_once(false);
   if (!clock_is_virtual() && now_us() - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
   if (wake_early && s.woke) return;

@@ -46,6 +46,14 @@ struct host_source {
   // serial tty): while one is watched, the machine keeps to the host's
   // clock.
   virtual bool is_real_time_peer() const { return false; }
+  // A source whose input comes as a stream that needs no answer may be
+  // left unread for a while, so that the stream wakes the program once per
+  // batch instead of once per byte: the time until which no wait looks at
+  // it, or 0 for a source that wants to be read as soon as input comes.
+  // Its bytes keep their place on the line when they are read late.
+  virtual micros nap_end(micros /*now*/) const { return 0; }
+  // The machine has begun to leave it unread: the next read is late.
+  virtual void nap_started() {}
 };
 void add_host_source(host_source* source);
 void remove_host_source(host_source* source);

@@ -21,6 +21,20 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   // program twice) for every byte read late.
   micros next = t;
   if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step / 2 : step));
+  queue_from(bytes, next);
+}
+
+void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros since) {
+  queue_from(bytes, any_queued_ ? std::max(since, last_time_ + byte_time_us(baud_)) : since);
+}
+
+micros receive_queue::nap_length() const {
+  const micros step = byte_time_us(baud_);
+  return std::max<micros>(1, STREAM_NAP_US / step) * step;
+}
+
+void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {
+  const micros step = byte_time_us(baud_);
   for (std::uint8_t byte : bytes) {
     if (size() >= capacity()) {
       // The queue is full, so it has a next byte to offer: the UART reports

@@ -17,6 +17,9 @@
 
 namespace platform {
 
+// A stream is read at most this long after its last read.
+constexpr micros STREAM_NAP_US = 8000;
+
 class receive_queue {
  public:
   // The rate that paces the bytes and sets the bound.
@@ -24,6 +27,14 @@ class receive_queue {
 
   // A burst read from the host at time t.
   void add_burst(std::span<const std::uint8_t> bytes, micros t);
+  // Bytes of a stream read late, after a nap: they came after the host last
+  // looked at the line, at since, and each follows the one before it on
+  // the line by a byte time.
+  void add_late_burst(std::span<const std::uint8_t> bytes, micros since);
+
+  // How long a line may be left unread while a stream comes: whole byte
+  // times, as many as fit in STREAM_NAP_US (one at least).
+  micros nap_length() const;
 
   // The first byte whose time has come; arms a wake-up for the next one.
   std::optional<line_byte> take(micros now);
@@ -34,6 +45,8 @@ class receive_queue {
  private:
   // A wake-up for the next byte.
   void arm();
+  // The bytes queued from the time next on, a byte time apart.
+  void queue_from(std::span<const std::uint8_t> bytes, micros next);
 
   bool empty() const { return head_ == queue_.size(); }
 

@@ -101,6 +101,8 @@ class tty_line final : public serial_line, public host_source {
   tty_line& operator=(const tty_line&) = delete;
 
   void send(std::uint8_t byte) override {
+    // What comes next may answer this byte: it is read as soon as it comes.
+    received_since_send_ = 0;
     for (int waited = 0; fd_ >= 0;) {
       ssize_t n = write(fd_, &byte, 1);
       if (n == 1) return;
@@ -168,15 +170,37 @@ class tty_line final : public serial_line, public host_source {
   int fd() const override { return fd_; }
   bool is_real_time_peer() const override { return true; }
 
+  // A stream is what comes after the answer to the last byte sent (its
+  // echo): nothing the program sends depends on its bytes one by one, so
+  // the line is read once per nap while the stream flows.
+  micros nap_end(micros /*now*/) const override {
+    if (received_since_send_ < STREAM_BYTES || !flowing_) return 0;
+    return last_look_ + received_.nap_length();
+  }
+
+  void nap_started() override { napped_ = true; }
+
   source_read on_readable() override {
     std::array<std::uint8_t, 4096> chunk;
-    // The bytes of one report reached the host together: one burst.
+    // The bytes of one report reached the host together: one burst. Read
+    // after a nap, they came one after another since the last look.
+    const bool late = napped_;
+    napped_ = false;
+    const micros since = last_look_;
     const micros burst_time = now_us();
+    last_look_ = burst_time;
+    flowing_ = false;
     for (std::size_t total = 0; fd_ >= 0;) {
       if (total >= READ_LIMIT) return source_read::MORE_LEFT;
       ssize_t n = read(fd_, chunk.data(), chunk.size());
       if (n > 0) {
-        received_.add_burst(std::span(chunk.data(), static_cast<std::size_t>(n)), burst_time);
+        const std::span<const std::uint8_t> got(chunk.data(), static_cast<std::size_t>(n));
+        if (late)
+          received_.add_late_burst(got, since);
+        else
+          received_.add_burst(got, burst_time);
+        flowing_ = true;
+        received_since_send_ = std::min(received_since_send_ + static_cast<std::size_t>(n), STREAM_BYTES);
         total += static_cast<std::size_t>(n);
         // A short read took all the tty had. Asking again would make the
         // kernel wait for the tty's pending input work: a sleep per byte.
@@ -208,6 +232,13 @@ class tty_line final : public serial_line, public host_source {
   // When CTS last read off; unset while it reads on.
   mutable std::optional<micros> cts_off_since_;
   receive_queue received_;
+  // Bytes received since the last one sent, counted up to STREAM_BYTES.
+  static constexpr std::size_t STREAM_BYTES = 2;
+  std::size_t received_since_send_ = 0;
+  // The last read found bytes; when it was.
+  bool flowing_ = false;
+  micros last_look_ = 0;
+  bool napped_ = false;
 };
 
 // Asks the driver to hand over each byte at once (USB adapters otherwise

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -343,6 +344,78 @@ TEST_F(machine_test, a_forked_child_watches_apart_from_the_parent) {
   for (int i = 0; i < 100 && parents.got.empty(); ++i) wait_until(now_us() + 10'000, true);
   EXPECT_EQ(parents.got, "p");
   remove_host_source(&parents);
+}
+
+// A source that asks to be left unread until a set time once it has read
+// something, as a line does while a stream comes.
+struct napping_source : pipe_source {
+  micros until = 0;
+  micros last_read = 0;
+  micros nap_end(micros) const override { return got.empty() ? 0 : until; }
+  source_read on_readable() override {
+    last_read = now_us();
+    return pipe_source::on_readable();
+  }
+};
+
+// A napping source is read when its nap ends, or at the deadline of the
+// wait when that comes first; another source (the keyboard) is read at once
+// meanwhile.
+TEST_F(machine_test, a_napping_source_waits_for_its_nap_or_the_deadline_and_others_do_not) {
+  struct nap_case {
+    micros nap_end;
+    micros deadline;
+    micros read_at;
+  };
+  for (const nap_case& c : {nap_case{3000, 8000, 3000}, nap_case{9000, 5000, 5000}}) {
+    SCOPED_TRACE(c.nap_end);
+    reset_machine();
+    napping_source line;
+    line.until = c.nap_end;
+    pipe_source keys;
+    add_host_source(&line);
+    add_host_source(&keys);
+    ASSERT_EQ(write(line.ends[1], "a", 1), 1);
+    wait_until(1000, true);
+    ASSERT_EQ(line.got, "a");
+    ASSERT_EQ(write(line.ends[1], "b", 1), 1);
+    ASSERT_EQ(write(keys.ends[1], "k", 1), 1);
+    wait_until(c.deadline, true);
+    EXPECT_EQ(keys.got, "k");
+    EXPECT_EQ(now_us(), 0u);
+    EXPECT_EQ(line.got, "a") << "read before its nap ended";
+    wait_until(c.deadline, false);
+    EXPECT_EQ(line.got, "ab");
+    EXPECT_EQ(line.last_read, c.read_at);
+    remove_host_source(&keys);
+    remove_host_source(&line);
+  }
+}
+
+// On the real clock a key ends the wait at once, while a line naps.
+TEST_F(machine_test, a_key_ends_a_real_wait_at_once_while_a_line_naps) {
+  use_real_clock();
+  napping_source line;
+  pipe_source keys;
+  add_host_source(&line);
+  add_host_source(&keys);
+  line.until = now_us() + 10'000'000;
+  ASSERT_EQ(write(line.ends[1], "a", 1), 1);
+  while (line.got.empty()) wait_until(now_us() + 100'000, true);
+  ASSERT_EQ(line.got, "a");
+  const micros start = now_us();
+  ASSERT_EQ(write(line.ends[1], "b", 1), 1);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(write(keys.ends[1], "k", 1), 1);
+  });
+  while (keys.got.empty() && now_us() - start < 20'000'000) wait_until(start + 20'000'000, true);
+  typist.join();
+  EXPECT_EQ(keys.got, "k");
+  EXPECT_EQ(line.got, "a");
+  EXPECT_LT(now_us() - start, 5'000'000u);
+  remove_host_source(&keys);
+  remove_host_source(&line);
 }
 
 }  // namespace

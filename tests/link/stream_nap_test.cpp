@@ -1,0 +1,228 @@
+// A stream from a host tty, on the virtual clock: while the module sends
+// and the program sends nothing, the line is read once per nap instead of
+// once per byte, and every byte keeps the time it had on the line.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link_fixture.h"
+#include "platform/pc/tty_line.h"
+#include "platform/trace.h"
+#include "tests/pc/pty_pair.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using platform::micros;
+
+constexpr micros BYTE_US = 1041;  // 10 bits at 9600 bit/s
+// The longest a nap at 9600 bit/s lasts: the whole byte times in 8 ms.
+constexpr micros NAP_US = 7 * BYTE_US;
+
+// The module's end of a pseudo-terminal whose other end ORMEKDOS holds as
+// COM1.
+class far_end {
+ public:
+  far_end() {
+    // Opened before the line holds the device exclusively: it only counts
+    // what the tty holds, and never reads.
+    counter_ = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~far_end() {
+    if (counter_ >= 0) close(counter_);
+  }
+  far_end(const far_end&) = delete;
+  far_end& operator=(const far_end&) = delete;
+
+  // Puts the bytes on the line and waits, on the host's clock, until the
+  // tty holds them: the pseudo-terminal hands bytes over asynchronously,
+  // and the machine must find them whenever it next looks.
+  void send(const std::string& bytes) {
+    const int before = unread();
+    ASSERT_EQ(write(pty.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (unread() < before + static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ASSERT_GE(unread(), before + static_cast<int>(bytes.size())) << "the tty never got the bytes";
+  }
+
+  // Sends the bytes at virtual time t.
+  void send_at(micros t, std::string bytes) {
+    platform::schedule_at(t, [this, bytes] { send(bytes); });
+  }
+
+  pty_pair pty;
+
+ private:
+  int unread() const {
+    int n = 0;
+    return ioctl(counter_, TIOCINQ, &n) == 0 ? n : -1;
+  }
+
+  int counter_ = -1;
+};
+
+// One far-end write: at byte time `at` from the start, `count` bytes.
+struct write_at {
+  int at;
+  int count;
+};
+
+std::vector<write_at> paced(int from, int count) {
+  std::vector<write_at> writes;
+  for (int i = 0; i < count; ++i) writes.push_back({from + i, 1});
+  return writes;
+}
+
+// What a run saw: when each byte reached the UART (the trace's stamps) and
+// when the program had it (link_receive returned it), from the start.
+struct seen {
+  std::vector<micros> on_line;
+  std::vector<micros> taken;
+};
+
+class stream_nap_test : public link_test::link_fixture {
+ protected:
+  void SetUp() override {
+    link_test::link_fixture::SetUp();
+    ASSERT_FALSE(far.pty.slave_path.empty());
+    auto line = platform::open_tty_line(far.pty.slave_path, 1);
+    ASSERT_NE(line, nullptr);
+    platform::wire_port(1, std::move(line));
+    test_support::open_link_port();
+    trace_path = (folder.path() / "trace").string();
+    ASSERT_TRUE(platform::open_trace(trace_path));
+    platform::pause_ms(10);
+    start = platform::now_us();
+  }
+  void TearDown() override {
+    platform::close_trace();
+    link_test::link_fixture::TearDown();
+  }
+
+  // The far end sends the writes; the program takes every byte with
+  // link_receive, and when `answering` sends a byte after each one, as in
+  // an echoed exchange, so that what comes next answers it.
+  seen run(const std::vector<write_at>& writes, bool answering) {
+    std::size_t total = 0;
+    for (const write_at& w : writes) {
+      far.send_at(start + static_cast<micros>(w.at) * BYTE_US, std::string(static_cast<std::size_t>(w.count), 'x'));
+      total += static_cast<std::size_t>(w.count);
+    }
+    seen s;
+    for (std::size_t i = 0; i < total; ++i) {
+      link_receive();
+      s.taken.push_back(platform::now_us() - start);
+      if (answering) link_send('a');
+    }
+    platform::close_trace();
+    std::ifstream trace(trace_path);
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find("line->PC") == std::string::npos) continue;
+      std::istringstream fields(line);
+      std::string stamp;
+      fields >> stamp;
+      const std::size_t dot = stamp.find('.');
+      const micros t = std::stoull(stamp.substr(0, dot)) * 1000 + std::stoull(stamp.substr(dot + 1));
+      s.on_line.push_back(t - start);
+    }
+    return s;
+  }
+
+  test_support::scratch_folder folder{"ormek_nap_"};
+  std::string trace_path;
+  far_end far;
+  micros start = 0;
+};
+
+struct stream_case {
+  const char* name;
+  std::vector<write_at> writes;
+};
+
+// Byte i of every case is on the line i byte times after the first: the
+// far end keeps to the line's pace, or sends faster and the line paces it.
+const std::vector<stream_case>& stream_cases() {
+  static const std::vector<stream_case> cases = [] {
+    std::vector<write_at> paced_then_burst = paced(0, 10);
+    paced_then_burst.push_back({10, 30});
+    return std::vector<stream_case>{
+        {"paced", paced(0, 40)},
+        {"one burst", {{0, 40}}},
+        {"paced, then a burst", paced_then_burst},
+    };
+  }();
+  return cases;
+}
+
+std::vector<micros> line_times(std::size_t count) {
+  std::vector<micros> times;
+  for (std::size_t i = 0; i < count; ++i) times.push_back(i * BYTE_US);
+  return times;
+}
+
+TEST_F(stream_nap_test, a_stream_keeps_its_times_on_the_line_read_once_per_nap_or_byte_by_byte) {
+  for (const stream_case& c : stream_cases()) {
+    for (bool answering : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (answering ? ", answered byte by byte" : ", streamed"));
+      TearDown();
+      SetUp();
+      const seen s = run(c.writes, answering);
+      EXPECT_EQ(s.on_line, line_times(40));
+      ASSERT_EQ(s.taken.size(), 40u);
+      micros most_late = 0;
+      for (std::size_t i = 0; i < 40; ++i) {
+        EXPECT_GE(s.taken[i], s.on_line[i]) << "byte " << i;
+        most_late = std::max(most_late, s.taken[i] - s.on_line[i]);
+      }
+      // A byte that answers nothing waits for the nap's end at the most; an
+      // answered one never waits.
+      if (answering) EXPECT_EQ(most_late, 0u);
+      else EXPECT_LE(most_late, NAP_US);
+    }
+  }
+}
+
+TEST_F(stream_nap_test, a_paced_stream_is_read_once_per_nap) {
+  const seen s = run(paced(0, 40), false);
+  // The program has the bytes in batches: at the end of each nap, all that
+  // came during it.
+  int batches = 1;
+  for (std::size_t i = 1; i < s.taken.size(); ++i) batches += s.taken[i] != s.taken[i - 1];
+  EXPECT_LE(batches, 40 / 7 + 3);
+  EXPECT_GT(s.taken[5] - s.on_line[5], 0u) << "the line was read at once";
+}
+
+TEST_F(stream_nap_test, an_echo_is_taken_when_it_comes_while_the_stream_before_it_napped) {
+  run(paced(0, 10), false);
+  // The program sends a byte during a nap that the stream began; the far end
+  // echoes it a byte time later.
+  const micros sent = platform::now_us();
+  link_send('E');
+  far.send_at(sent + BYTE_US, "E");
+  EXPECT_EQ(link_receive(), 'E');
+  EXPECT_EQ(platform::now_us(), sent + BYTE_US);
+}
+
+TEST_F(stream_nap_test, the_time_limit_after_the_last_byte_of_a_stream_ends_at_its_moment) {
+  for (bool answering : {false, true}) {
+    SCOPED_TRACE(answering ? "answered byte by byte" : "streamed");
+    TearDown();
+    SetUp();
+    run(paced(0, 20), answering);
+    const micros waiting_from = platform::now_us();
+    EXPECT_THROW(link_receive(), link_timeout);
+    EXPECT_EQ(platform::now_us(), (waiting_from / 1000 + LINK_TIMEOUT_MS + 1) * 1000);
+  }
+}
+
+}  // namespace
