@@ -21,12 +21,12 @@ jedec_outside_reporter outside_fuse_on_screen() { return {show_outside_fuse}; }
 void load_eprom_file() {
   const char* name = prompt_input("Fichier eprom \xE0 lire: ");
   if (name[0] == '\0' || !platform::file_exists(name)) {
-    error_box(NOT_FOUND_TEXT);
+    error_box(name[0] == '\0' ? NOT_FOUND_TEXT : file_error_text(NOT_FOUND_TEXT));
     return;
   }
   std::int32_t count = read_image_file(name);
   if (count < 0) {
-    error_box(count == IMAGE_READ_FAILED ? READ_ERROR_TEXT : NOT_FOUND_TEXT);
+    error_box(count == IMAGE_READ_FAILED ? READ_ERROR_TEXT : file_error_text(NOT_FOUND_TEXT));
     return;
   }
   sum_prog_buffer(count);
@@ -39,7 +39,7 @@ void load_jedec_file() {
   int handle = -1;
   if (name[0] != '\0' && platform::file_exists(name)) handle = platform::file_open(name, platform::OPEN_READ | platform::OPEN_TEXT);
   if (handle < 0) {
-    error_box(NOT_FOUND_TEXT);
+    error_box(name[0] == '\0' ? NOT_FOUND_TEXT : file_error_text(NOT_FOUND_TEXT));
     return;
   }
   bool read = read_jedec_handle(handle, outside_fuse_on_screen());

@@ -8,6 +8,12 @@
 constexpr const char* NOT_FOUND_TEXT = "Fichier introuvable";
 constexpr const char* READ_ERROR_TEXT = "Erreur de lecture du fichier";
 constexpr const char* WRITE_ERROR_TEXT = "Erreur d'\xE9" "criture du fichier";
+constexpr const char* TOO_MANY_OPEN_TEXT = "Trop de fichiers ouverts";
+
+// What to show for the file service that just failed: the text given, or
+// TOO_MANY_OPEN_TEXT when the process had no descriptor left, since then
+// every name fails alike.
+const char* file_error_text(const char* otherwise);
 
 void load_eprom_file();
 void load_jedec_file();

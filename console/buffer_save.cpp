@@ -16,7 +16,7 @@ void save_as(const char* prompt, bool (*write)(const char*, progress_report), co
   if (write(name, progress_on_screen()))
     status_text(saved);
   else
-    error_box(WRITE_ERROR_TEXT);
+    error_box(file_error_text(WRITE_ERROR_TEXT));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ enum class install_reason {
   ACCESS_DENIED,
   NO_SPACE,
   TOO_LARGE,         // past the file-size limit of the process
+  TOO_MANY_OPEN,     // no descriptor left to the process
   READ_FAILED,       // the package file could not be read whole
   WRITE_FAILED,
 };

@@ -4,6 +4,7 @@
 
 #include "install/install_engine.h"
 #include "install/installer_state.h"
+#include "platform/descriptor_limit.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const char* reason_text(install_reason reason) {
     case install_reason::ACCESS_DENIED: return "acc\xC3\xA8s refus\xC3\xA9";
     case install_reason::NO_SPACE: return "plus de place sur le disque";
     case install_reason::TOO_LARGE: return "taille de fichier limit\xC3\xA9" "e (ulimit -f)";
+    case install_reason::TOO_MANY_OPEN: return platform::DESCRIPTOR_LIMIT_TEXT;
     case install_reason::READ_FAILED: return "erreur de lecture";
     case install_reason::WRITE_FAILED: return "erreur d'\xC3\xA9" "criture";
   }
@@ -57,6 +59,7 @@ install_reason reason_of(platform::file_reason failure) {
     case file_reason::PATH_NOT_FOUND: return install_reason::PATH_NOT_FOUND;
     case file_reason::NO_SPACE: return install_reason::NO_SPACE;
     case file_reason::TOO_LARGE: return install_reason::TOO_LARGE;
+    case file_reason::TOO_MANY_OPEN: return install_reason::TOO_MANY_OPEN;
     case file_reason::READ_FAILED: return install_reason::READ_FAILED;
     case file_reason::ACCESS_DENIED: return install_reason::ACCESS_DENIED;
     case file_reason::NONE:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/descriptor_limit.h"
 #include "platform/files_internal.h"
 
 namespace platform {
@@ -20,7 +21,13 @@ constexpr int MAX_HOPS = 40;
 int last_error = 0;
 file_reason last_reason = file_reason::NONE;
 
+// Whichever step failed, a process out of descriptors is told as such: the
+// public services clear errno first, so it is this call's own.
 int fail(int code, file_reason reason) {
+  if (is_descriptor_limit(errno)) {
+    code = TOO_MANY_OPEN_FILES;
+    reason = file_reason::TOO_MANY_OPEN;
+  }
   last_error = code;
   last_reason = reason;
   return -1;
@@ -142,12 +149,14 @@ int open_located(const located& at, unsigned flags) {
   if (!(flags & OPEN_CREATE) && !place->exists) return fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
   ignore_write_signals();
   resolved_step();
-  int fd = begin_replacement(std::move(place->folder), place->name, !(flags & OPEN_TRUNCATE), last_error);
-  if (fd < 0) last_reason = last_error == PATH_NOT_FOUND ? file_reason::PATH_NOT_FOUND : file_reason::ACCESS_DENIED;
+  int code = 0;
+  int fd = begin_replacement(std::move(place->folder), place->name, !(flags & OPEN_TRUNCATE), code);
+  if (fd < 0) return fail(code, code == PATH_NOT_FOUND ? file_reason::PATH_NOT_FOUND : file_reason::ACCESS_DENIED);
   return fd;
 }
 
 int open_place(const std::optional<dos_place>& place, unsigned flags) {
+  errno = 0;
   auto at = locate(place);
   if (!at) return fail(PATH_NOT_FOUND, file_reason::PATH_NOT_FOUND);
   return open_located(*at, flags);
@@ -190,6 +199,7 @@ int file_open_in_current_folder(const char* name, unsigned flags) {
 }
 
 int file_open_host(const char* path, unsigned flags) {
+  errno = 0;
   std::string text = path;
   if (text.empty()) return fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
   if (text.front() != '/') {
@@ -262,12 +272,19 @@ void file_discard(int handle) {
 }
 
 bool file_exists(const char* name) {
+  errno = 0;
+  auto missing = [] {
+    fail(FILE_NOT_FOUND, file_reason::NOT_FOUND);
+    return false;
+  };
   auto at = locate(place_of_dos_name(name));
-  if (!at) return false;
+  if (!at) return missing();
   owned_fd entry(open_beneath(at->root, at->relative, false));
   struct stat info;
-  if (!entry || ::fstat(entry.get(), &info) != 0) return false;
-  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+  if (!entry || ::fstat(entry.get(), &info) != 0) return missing();
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return true;
+  errno = 0;
+  return missing();
 }
 
 int file_delete(const char* name) {

@@ -85,6 +85,7 @@ int file_close_all(const int* handles, std::size_t count, std::size_t& failed);
 enum file_error_code {
   FILE_NOT_FOUND = 2,
   PATH_NOT_FOUND = 3,  // a level of the folder is missing, or the name is refused
+  TOO_MANY_OPEN_FILES = 4,  // no descriptor left to the process
   ACCESS_DENIED = 5,   // the entry exists but is no regular file, or cannot be written
 };
 int file_error();
@@ -100,12 +101,15 @@ enum class file_reason {
   ACCESS_DENIED,   // the host refuses the access
   NO_SPACE,        // the disk or the quota is full
   TOO_LARGE,       // past the file-size limit of the process
+  TOO_MANY_OPEN,   // no descriptor left to the process, whatever the name
   READ_FAILED,
   WRITE_FAILED,
 };
 file_reason file_failure();
 
-// True when name is an existing regular file or directory.
+// True when name is an existing regular file or directory; when false,
+// file_failure() tells NOT_FOUND, or TOO_MANY_OPEN when no descriptor was
+// left to look.
 bool file_exists(const char* name);
 // 0 on success, -1 on failure.
 int file_delete(const char* name);

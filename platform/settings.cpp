@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "platform/descriptor_limit.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 #include "platform/trace.h"
@@ -44,6 +45,21 @@ std::optional<windows_version> parse_windows_version(const std::string& text) {
   if (position - minor_start == 1) minor *= 10;
   return windows_version{major, minor};
 }
+
+namespace {
+
+const char* trace_refusal_text(trace_refusal why) {
+  switch (why) {
+    case trace_refusal::LINK: return "lien symbolique, jamais suivi";
+    case trace_refusal::NOT_REGULAR: return "pas un fichier ordinaire : FIFO, terminal ou p\xC3\xA9riph\xC3\xA9rique";
+    case trace_refusal::TOO_MANY_OPEN: return DESCRIPTOR_LIMIT_TEXT;
+    case trace_refusal::NONE:
+    case trace_refusal::CANNOT_OPEN: break;
+  }
+  return "fichier impossible \xC3\xA0 ouvrir";
+}
+
+}  // namespace
 
 std::string setting_refusal(const char* name, const char* value, const std::string& why) {
   return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + shown_text(value) + "\" (" + shown_text(why) + ")";
@@ -90,11 +106,7 @@ std::optional<std::string> apply_platform_settings(const platform_settings& sett
   set_windows_setting(settings.windows);
   trace_refusal why = trace_refusal::NONE;
   if (!settings.trace || open_trace(*settings.trace, why)) return std::nullopt;
-  const char* reason = why == trace_refusal::LINK ? "lien symbolique, jamais suivi"
-                       : why == trace_refusal::NOT_REGULAR
-                           ? "pas un fichier ordinaire : FIFO, terminal ou p\xC3\xA9riph\xC3\xA9rique"
-                           : "fichier impossible \xC3\xA0 ouvrir";
-  return setting_refusal("ORMEK_TRACE", settings.trace->c_str(), reason);
+  return setting_refusal("ORMEK_TRACE", settings.trace->c_str(), trace_refusal_text(why));
 }
 
 }  // namespace platform

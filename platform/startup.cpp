@@ -1,10 +1,12 @@
 // start_platform(): real clock, settings, terminal.
 #include "platform/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/descriptor_limit.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
 
@@ -28,7 +30,11 @@ void start_platform() {
 }
 
 void take_terminal_or_refuse() {
-  if (!take_terminal()) refuse_start("Il faut un terminal sur l'entr\xC3\xA9" "e et la sortie standard.");
+  errno = 0;
+  if (take_terminal()) return;
+  // The terminal is there, but the descriptors it needs are not.
+  if (is_descriptor_limit(errno)) refuse_start(std::string("Le terminal ne peut pas \xC3\xAAtre pris : ") + DESCRIPTOR_LIMIT_TEXT);
+  refuse_start("Il faut un terminal sur l'entr\xC3\xA9" "e et la sortie standard.");
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/descriptor_limit.h"
+
 namespace platform {
 namespace {
 
@@ -22,6 +24,13 @@ trace_state& trace() {
   return state;
 }
 
+trace_refusal trace_refusal_of(int error_number) {
+  if (error_number == ELOOP) return trace_refusal::LINK;
+  if (error_number == ENXIO || error_number == EISDIR) return trace_refusal::NOT_REGULAR;
+  if (is_descriptor_limit(error_number)) return trace_refusal::TOO_MANY_OPEN;
+  return trace_refusal::CANNOT_OPEN;
+}
+
 // The descriptor of a regular file at path, emptied; -1 with why otherwise.
 // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; a device
 // is opened only to be refused by its kind, and never emptied.
@@ -30,9 +39,7 @@ int open_regular(const std::string& path, trace_refusal& why) {
   do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    why = errno == ELOOP ? trace_refusal::LINK
-          : errno == ENXIO || errno == EISDIR ? trace_refusal::NOT_REGULAR
-                                               : trace_refusal::CANNOT_OPEN;
+    why = trace_refusal_of(errno);
     return -1;
   }
   struct stat info;

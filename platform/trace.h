@@ -16,6 +16,7 @@ enum class trace_refusal {
   NONE,
   LINK,         // a symbolic link, never followed
   NOT_REGULAR,  // a FIFO, a terminal, a device, a folder
+  TOO_MANY_OPEN,  // no descriptor left to the process
   CANNOT_OPEN,
 };
 

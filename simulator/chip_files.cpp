@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/descriptor_limit.h"
 #include "platform/files.h"
 
 namespace sim {
@@ -9,6 +10,12 @@ namespace sim {
 namespace {
 
 constexpr std::size_t MACH_FILE_SIZE = MACH_ROWS * MACH_COLUMNS + 1;
+
+// The reason added to a failure when the process had no descriptor left.
+std::string out_of_descriptors() {
+  if (platform::file_failure() != platform::file_reason::TOO_MANY_OPEN) return "";
+  return std::string(" (") + platform::DESCRIPTOR_LIMIT_TEXT + ")";
+}
 
 // Replaces the file whole through the platform's file services, so that a
 // crash or a full disk leaves the previous content, no temporary name is
@@ -24,7 +31,7 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
   } else if (ok) {
     ok = platform::file_close(handle) == 0;
   }
-  if (!ok) error = "\xC3\xA9" "criture impossible de " + path;
+  if (!ok) error = "\xC3\xA9" "criture impossible de " + path + out_of_descriptors();
   return ok;
 }
 
@@ -35,7 +42,7 @@ std::string unreadable(const std::string& path, const char* label) {
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return start + path + " est un dossier";
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     return start + path + " n'est pas un fichier ordinaire";
-  return start + "lecture impossible de " + path;
+  return start + "lecture impossible de " + path + out_of_descriptors();
 }
 
 // Fills bytes with the file, which must be a regular file of exactly size

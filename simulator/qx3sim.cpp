@@ -310,7 +310,8 @@ int main(int argc, char** argv) {
   if (!args.log.empty()) {
     log.open(args.log, std::ios::app);
     if (!log) {
-      std::cerr << "qx3sim: cannot open the log " << platform::shown_text(args.log) << "\n";
+      std::cerr << "qx3sim: cannot open the log " << platform::shown_text(args.log) << ": " << std::strerror(errno)
+                << "\n";
       return 2;
     }
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/descriptor_limit.h"
 #include "platform/machine.h"
 #include "platform/pc/receive_queue.h"
 #include "platform/virtual_clock.h"
@@ -281,6 +282,9 @@ tty_refusal refusal_of_open_error(int error) {
       return tty_refusal::PERMISSION_DENIED;
     case EBUSY:
       return tty_refusal::IN_USE;
+    case EMFILE:
+    case ENFILE:
+      return tty_refusal::TOO_MANY_OPEN;
     default:
       return tty_refusal::UNUSABLE;
   }
@@ -297,6 +301,7 @@ const char* tty_refusal_text(tty_refusal why) {
     case tty_refusal::NOT_A_TERMINAL: return "pas un terminal";
     case tty_refusal::OWN_TERMINAL: return "c'est le terminal du programme lui-m\xC3\xAAme";
     case tty_refusal::UNUSABLE: return "terminal inutilisable (r\xC3\xA9glages refus\xC3\xA9s)";
+    case tty_refusal::TOO_MANY_OPEN: return DESCRIPTOR_LIMIT_TEXT;
   }
   return "";
 }

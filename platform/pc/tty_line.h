@@ -18,6 +18,7 @@ enum class tty_refusal {
   NOT_A_TERMINAL,
   OWN_TERMINAL,    // the terminal the program itself runs on
   UNUSABLE,        // a terminal that refuses the line settings
+  TOO_MANY_OPEN,   // no descriptor left to the process
 };
 
 // True when fd is the terminal the program runs on: /dev/tty, the terminal

@@ -13,7 +13,7 @@ import unittest
 
 import pexpect
 
-from session import DEADLINE, Session, program, scratch_folder
+from session import BUILD, DEADLINE, Session, program, scratch_folder
 
 REFUSED = "valeur refusée"
 
@@ -137,6 +137,79 @@ class FileKinds(unittest.TestCase):
         self.assertTrue(s.terminal_restored())
         with open(errors, encoding="utf-8") as f:
             self.assertEqual(f.read(), f'ORMEK_TRACE : écriture impossible dans "{trace}", la trace est incomplète\n')
+
+
+def descriptor_limit(limit):
+    """For a child: no more than limit descriptors open at once."""
+    def lower():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+    return lower
+
+
+def sanitized_build():
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
+        return "ORMEK_SANITIZE:BOOL=ON\n" in f.read()
+
+
+class DescriptorLimit(unittest.TestCase):
+    """A program started with too few descriptors says so, at the start or
+    when it opens a file, instead of blaming the terminal or the file."""
+
+    LIMIT_TEXT = "trop de fichiers ouverts : plus aucun descripteur libre (limite ulimit -n atteinte)"
+
+    def setUp(self):
+        # UBSan's vptr check opens a pipe to probe memory: with no descriptor
+        # free it reports every virtual call as one on a bad object.
+        if sanitized_build():
+            self.skipTest("the sanitizers' runtime needs free descriptors of its own")
+
+    def test_ormekdos_tells_the_limit_at_start_and_at_a_load(self):
+        folder = scratch_folder(self, "ormek-descriptors-")
+        with open(os.path.join(folder, "X.BIN"), "wb") as f:
+            f.write(b"\xff" * 16)
+        env = {"ORMEK_COM1": "sim:pace=fast", "ORMEK_COM2": "none"}
+        # The fewest descriptors the program starts with: one fewer is
+        # refused (on the terminal, stderr being the terminal), and at that
+        # many no file can be opened besides.
+        for limit in range(4, 32):
+            s = Session("ORMEKDOS", env=env, cwd=folder, preexec_fn=descriptor_limit(limit))
+            s.wait_until(lambda: s.term.find("J: CHARGER") or not s.child.isalive(), "neither a start nor an exit")
+            if s.term.find("J: CHARGER"):
+                break
+            self.assertEqual(s.wait_exit(), 2)
+            refusal = s.output.decode("utf-8", "replace")
+        else:
+            self.fail("ORMEKDOS never started")
+        self.assertGreater(limit, 4)
+        self.assertEqual(refusal, f"Le terminal ne peut pas être pris : {self.LIMIT_TEXT}\r\n")
+
+        s.key("l\r")
+        s.wait_for("Fichier eprom")
+        s.key("X.BIN\r")
+        s.wait_for("Trop de fichiers ouverts")
+        self.assertFalse(s.term.find("Fichier introuvable"))
+        s.key(" ")  # dismisses the error frame
+        s.key("q")
+        s.wait_for("SORTIE DU PROGRAMME")
+        s.key("\r")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertTrue(s.terminal_restored())
+
+    def test_qx3sim_and_qx3_tell_the_limit_for_a_chip_file_and_a_trace(self):
+        folder = scratch_folder(self, "ormek-descriptors-")
+        chip = os.path.join(folder, "chip.bin")
+        trace = os.path.join(folder, "trace")
+        cases = [
+            ("qx3sim", (f"source={chip}",), {}, f"qx3sim: source : lecture impossible de {chip} ({self.LIMIT_TEXT})\n"),
+            ("qx3", ("--port", "sim:pace=fast", "info"), {"ORMEK_TRACE": trace},
+             f'qx3: ORMEK_TRACE : {REFUSED} "{trace}" ({self.LIMIT_TEXT})\n'),
+        ]
+        for name, args, env, said in cases:
+            with self.subTest(name):
+                code, out, err = run(name, *args, env=env, preexec_fn=descriptor_limit(4))
+                self.assertEqual((code, out, err), (2, "", said))
+        self.assertFalse(os.path.lexists(chip))
+        self.assertFalse(os.path.lexists(trace))
 
 
 class WhatReachesTheTerminal(unittest.TestCase):
