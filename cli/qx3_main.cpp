@@ -1,6 +1,8 @@
 #include "cli/qx3_main.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "boot/port_report.h"
 #include "buffer/buffer_files.h"
@@ -198,6 +200,23 @@ qx3_outcome run_command(qx3_state& qx3, qx3_starter start) {
   return run_on_module(qx3, start);
 }
 
+// A write to standard output that failed (error, an errno) is said, and a
+// run that had succeeded ends with exit 2: a script must not take a line
+// it never got for a success.
+int with_output_error(int error, int code) {
+  if (error == 0) return code;
+  std::clearerr(stdout);
+  std::fprintf(stderr, "qx3: standard output: cannot be written (%s)\n", std::strerror(error));
+  return code == EXIT_DONE ? EXIT_USAGE : code;
+}
+
+// What was printed on standard output reached it, or the failure is said.
+int with_standard_output_written(int code) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  return with_output_error(errno != 0 ? errno : EIO, code);
+}
+
 }  // namespace
 
 int qx3_main(int argc, const char* const* argv, qx3_starter start) {
@@ -208,13 +227,13 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
     outcome = failed(EXIT_USAGE, "usage_error", *error + " (qx3 --help lists the commands)");
   } else if (qx3.args.command == command_kind::HELP) {
     std::fputs(USAGE_TEXT, stdout);
-    return EXIT_DONE;
+    return with_standard_output_written(EXIT_DONE);
   } else if (qx3.args.command == command_kind::VERSION) {
     std::printf("qx3 %s\n", QX3_VERSION);
-    return EXIT_DONE;
+    return with_standard_output_written(EXIT_DONE);
   } else if (qx3.args.command == command_kind::LIST) {
     print_chip_list(qx3.args.json);
-    return EXIT_DONE;
+    return with_standard_output_written(EXIT_DONE);
   } else {
     cli_sink sink(qx3);
     the_program().sink = &sink;
@@ -228,14 +247,14 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
   drop_output(qx3.output);
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
   progress_end();
-  print_outcome(qx3, outcome);
+  const int code = with_output_error(print_outcome(qx3, outcome), outcome.exit_code);
   // -v traces onto standard error, where a failed write cannot be told.
   if (qx3.args.verbose) {
     platform::close_trace();
   } else if (platform::trace_incomplete()) {
     std::fprintf(stderr, "qx3: ORMEK_TRACE: a write to \"%s\" failed, the trace is incomplete\n",
                  platform::shown_text(platform::trace_path()).c_str());
-    if (outcome.exit_code == EXIT_DONE) return EXIT_USAGE;
+    if (code == EXIT_DONE) return EXIT_USAGE;
   }
-  return outcome.exit_code;
+  return code;
 }

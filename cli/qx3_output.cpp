@@ -1,6 +1,7 @@
 #include "cli/qx3_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -129,7 +130,7 @@ std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
 
 }  // namespace
 
-void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
+int print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   // An image written to standard output keeps it for its bytes alone.
   FILE* out = qx3.output.standard_output ? stderr : stdout;
   if (qx3.args.json) {
@@ -139,8 +140,12 @@ void print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   } else if (qx3.report) {
     std::fputs(report_text(*qx3.report).c_str(), out);
   }
-  std::fflush(out);
+  errno = 0;
+  const bool written = std::fflush(out) == 0 && !std::ferror(out);
+  // A failed write to standard error cannot be told anywhere.
+  const int error = written || out != stdout ? 0 : errno != 0 ? errno : EIO;
   if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(outcome.message).c_str());
+  return error;
 }
 
 void print_chip_list(bool json) {

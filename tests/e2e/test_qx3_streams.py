@@ -161,17 +161,19 @@ class Streams(unittest.TestCase):
 
     def test_a_failed_write_to_stdout_is_exit_2(self):
         self.programmed()
-        with open("/dev/full", "wb") as full:
-            done = self.qx3("read", "dest", "-", stdout=full)
-        self.assertEqual(done.returncode, 2)
-        self.assertIn(b"qx3: standard output: cannot be written (No space left on device)\n", done.stderr)
+        full_disk = b"qx3: standard output: cannot be written (No space left on device)\n"
+        # The image, and the lines of commands that print only on stdout.
+        for args in [("read", "dest", "-"), ("info",), ("list",), ("--version",), ("--json", "info")]:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                done = self.qx3(*args, stdout=full)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(full_disk, done.stderr)
         reading, writing = os.pipe()
         os.close(reading)
         done = self.qx3("read", "dest", "-", stdout=writing)
         os.close(writing)
         self.assertEqual(done.returncode, 2)
         self.assertIn(b"qx3: standard output: cannot be written (Broken pipe)\n", done.stderr)
-
 
 if __name__ == "__main__":
     unittest.main()
