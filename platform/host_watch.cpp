@@ -128,6 +128,8 @@ void host_watch::ask_each_source(const timespec& timeout) {
     asked_.push_back(pollfd{source->fd(), POLLIN, 0});
     asked_sources_.push_back(source);
   }
+  // Nothing to ask and no time to wait: no need to ask the host.
+  if (asked_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   if (ppoll(asked_.data(), asked_.size(), &timeout, nullptr) <= 0) return;
   for (std::size_t i = 0; i < asked_.size(); ++i)
     if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(asked_sources_[i]);

@@ -51,7 +51,9 @@ void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next)
 }
 
 void receive_queue::arm() {
-  if (!empty()) alarm_.arm(queue_[head_].time, batched_wake(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.end()));
+  if (empty()) return;
+  const micros wake = batched_wake(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.end());
+  alarm_.arm(queue_[head_].time, std::max(wake, wakes_from_));
 }
 
 std::optional<line_byte> receive_queue::take(micros now) {

@@ -32,6 +32,10 @@ class receive_queue {
   // the line by a byte time.
   void add_late_burst(std::span<const std::uint8_t> bytes, micros since);
 
+  // A waiting program need not wake for a byte before t: the line is read
+  // then anyway, and each byte keeps its time. 0 wakes it for every byte.
+  void defer_wakes_until(micros t) { wakes_from_ = t; }
+
   // How long a line may be left unread while a stream comes: whole byte
   // times, as many as fit in STREAM_NAP_US (one at least).
   micros nap_length() const;
@@ -58,6 +62,7 @@ class receive_queue {
   std::uint32_t baud_ = 9600;
   // When the last byte queued was on the wire; the next follows it.
   micros last_time_ = 0;
+  micros wakes_from_ = 0;
   bool any_queued_ = false;
   wake_alarm alarm_;
 };

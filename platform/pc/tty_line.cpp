@@ -104,6 +104,7 @@ class tty_line final : public serial_line, public host_source {
   void send(std::uint8_t byte) override {
     // What comes next may answer this byte: it is read as soon as it comes.
     received_since_send_ = 0;
+    received_.defer_wakes_until(0);
     for (int waited = 0; fd_ >= 0;) {
       ssize_t n = write(fd_, &byte, 1);
       if (n == 1) return;
@@ -191,6 +192,9 @@ class tty_line final : public serial_line, public host_source {
     const micros burst_time = now_us();
     last_look_ = burst_time;
     flowing_ = false;
+    // In a stream, a byte stamped a little ahead of the clock is handed over
+    // at the end of the next nap, with the bytes that come meanwhile.
+    if (received_since_send_ >= STREAM_BYTES) received_.defer_wakes_until(burst_time + received_.nap_length());
     for (std::size_t total = 0; fd_ >= 0;) {
       if (total >= READ_LIMIT) return source_read::MORE_LEFT;
       ssize_t n = read(fd_, chunk.data(), chunk.size());

@@ -1,9 +1,12 @@
 // The host queue of a line: one second of line time, paced, and what a
 // flood sends beyond it is dropped as an overrun.
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "pc_fixture.h"
 #include "platform/pc/receive_queue.h"
+#include "platform/scheduler.h"
 
 namespace {
 
@@ -39,5 +42,30 @@ TEST_F(pc_test, a_burst_past_one_second_of_line_time_keeps_exactly_that_second_a
     }
     EXPECT_EQ(taken, row.kept);
     EXPECT_EQ(overrun, row.overrun);
+  }
+}
+
+// While a line naps, a sleeping wait need not wake for a queued byte before
+// the nap's end; the byte still comes at its own time, and without the
+// deferral a wait wakes for it on time.
+TEST_F(pc_test, a_deferred_wake_lets_a_wait_sleep_to_the_nap_end_but_the_byte_keeps_its_time) {
+  struct defer_row {
+    platform::micros defer;
+    platform::micros wake;
+  };
+  // One byte at 1000: the wake is the byte's time, or the deferral's end.
+  for (const defer_row& row : {defer_row{0, 1000}, defer_row{8000, 8000}, defer_row{500, 1000}}) {
+    SCOPED_TRACE(row.defer);
+    platform::reset_machine();
+    platform::receive_queue queue;
+    queue.defer_wakes_until(row.defer);
+    const std::uint8_t byte = 'x';
+    queue.add_burst(std::span(&byte, 1), 1000);
+    EXPECT_EQ(platform::next_event_time(), std::optional<platform::micros>(1000));
+    EXPECT_EQ(platform::next_wake_time(), std::optional<platform::micros>(row.wake));
+    EXPECT_FALSE(queue.take(999));
+    auto got = queue.take(1000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->time, 1000u);
   }
 }
