@@ -3,13 +3,17 @@
 // qx3sim through a pseudo-terminal: each runs three times on the real clock
 // and once on the virtual clock. The virtual run's time is the protocol's
 // own minimum (the line, the mandated pauses, the module's processing); the
-// real runs should take no longer than that, leave the CPU idle while they
-// wait, and wake the program about once per byte received at the most.
+// real runs should take no longer than that and leave the CPU idle while
+// they wait. In-process the CPU has an absolute goal; on qx3sim the read is
+// judged against the stream floor woken once per 8 ms, run on the same
+// qx3sim right after it, and the programmings (an echoed write, then a
+// streamed verify) are judged phase by phase in the qx3 rows.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/counting_line.h"
+#include "bench/phase_report.h"
 #include "bench/qx3sim_child.h"
 #include "buffer/prog_buffer.h"
 #include "console/screen_sink.h"
@@ -38,6 +43,7 @@
 #include "tests/support/device_operations.h"
 #include "tests/support/fresh_program.h"
 #include "tests/support/mach_fuses.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -98,9 +104,20 @@ struct measure {
   double seconds = 0;  // on the clock the run used
   double cpu_share = 0;  // % of wall time
   double wakes_per_byte = 0;
+  // On qx3sim: the CPU per byte received against the floor's, measured
+  // right after on the same qx3sim (per byte, so that the protocol's pauses
+  // count for neither).
+  double floor_ratio = 0;
   bool finished = false;
   op_result result = OP_DONE;
 };
+
+// A read is one stream, judged against the stream floor woken once per
+// 8 ms; a programming is an echoed write and a streamed verify, whose
+// phases the qx3 rows judge apart.
+bool one_stream(const test_support::device_operation& op) { return std::string(op.name).rfind("read", 0) == 0; }
+
+std::optional<bench::phase_runner> floors;
 
 measure run_once(const test_support::device_operation& op, bool real_clock, module_at where) {
   // A fresh module for every run, so that each starts from blank chips.
@@ -123,8 +140,14 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   m.cpu_share = wall > 0 ? 100.0 * (cpu_seconds() - cpu0) / wall : 0;
   const auto received = static_cast<double>(counting_line::received);
   m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
+  const double cpu = cpu_seconds() - cpu0;
   reset_program();
   platform::reset_pc();
+  if (sim && floors && one_stream(op) && received > 0) {
+    const auto floor = floors->floor("batched", sim->path, std::to_string(CHIP_BYTES));
+    if (floor && floor->streamed.in > 0 && floor->streamed.cpu > 0)
+      m.floor_ratio = (cpu / received) / (floor->streamed.cpu / static_cast<double>(floor->streamed.in));
+  }
   return m;
 }
 
@@ -141,7 +164,7 @@ constexpr int RUNS = 3;
 // RUNS runs on the real clock, against one run on the virtual clock.
 bool bench_operation(const test_support::device_operation& op, module_at where) {
   const measure virtual_run = run_once(op, false, module_at::IN_PROCESS);
-  std::vector<double> ratios, shares, wakes, seconds;
+  std::vector<double> ratios, shares, wakes, seconds, floor_ratios;
   bool same_end = virtual_run.finished;
   for (int i = 0; i < RUNS; ++i) {
     const measure real_run = run_once(op, true, where);
@@ -150,6 +173,7 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
     ratios.push_back(virtual_run.seconds > 0 ? real_run.seconds / virtual_run.seconds : 0);
     shares.push_back(real_run.cpu_share);
     wakes.push_back(real_run.wakes_per_byte);
+    floor_ratios.push_back(real_run.floor_ratio);
   }
   const std::string name = std::string(op.name) + (where == module_at::QX3SIM ? " on qx3sim" : "");
   char value[96];
@@ -159,13 +183,29 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
   row(name + " real / virtual time", value, "<= 1.02", ratio_ok);
 
   std::snprintf(value, sizeof value, "%.2f %%", bench::median(shares));
-  const bool cpu_ok = same_end && bench::median(shares) <= 1.0;
-  row(name + " CPU", value, "<= 1 % of wall", cpu_ok);
+  // In-process the host's cost is the program's alone; on a tty the host
+  // charges its own floor, which the rows against the floors judge.
+  bool cpu_ok = true;
+  if (where == module_at::IN_PROCESS) {
+    cpu_ok = same_end && bench::median(shares) <= 1.0;
+    row(name + " CPU", value, "<= 1 % of wall", cpu_ok);
+  } else {
+    bench::reference_row(name + " CPU", value);
+  }
+  if (where == module_at::QX3SIM && one_stream(op)) {
+    std::snprintf(value, sizeof value, "%.2f", bench::median(floor_ratios));
+    const bool floor_ok = same_end && bench::median(floor_ratios) > 0 && bench::median(floor_ratios) <= 1.5;
+    row(name + " CPU per byte / the 8 ms stream floor's", value, "<= 1.5", floor_ok);
+    cpu_ok = floor_ok;
+  }
   if (!streams(op)) return ratio_ok && cpu_ok;
 
+  const double wakes_goal = where == module_at::QX3SIM && one_stream(op) ? 0.2 : 1.1;
   std::snprintf(value, sizeof value, "%.2f", bench::median(wakes));
-  const bool wakes_ok = same_end && bench::median(wakes) <= 1.1;
-  row(name + " wake-ups per byte received", value, "<= 1.1", wakes_ok);
+  const bool wakes_ok = same_end && bench::median(wakes) <= wakes_goal;
+  char goal[16];
+  std::snprintf(goal, sizeof goal, "<= %.1f", wakes_goal);
+  row(name + " wake-ups per byte received", value, goal, wakes_ok);
   return ratio_ok && cpu_ok && wakes_ok;
 }
 
@@ -176,6 +216,9 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
 int main(int argc, char** argv) {
   bool ok = true;
   const double bench_start = wall_seconds();
+  const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+  test_support::scratch_folder scratch("bench-device-");
+  floors.emplace(build, scratch.path());
   for (const test_support::device_operation& op : test_support::DEVICE_OPERATIONS) {
     bool chosen = argc < 2;
     for (int i = 1; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], op.name) == 0;
@@ -183,6 +226,7 @@ int main(int argc, char** argv) {
     ok = bench_operation(op, module_at::IN_PROCESS) && ok;
     if (streams(op)) ok = bench_operation(op, module_at::QX3SIM) && ok;
   }
+  floors.reset();
   reset_program();
   platform::reset_machine();
   std::fprintf(stderr, "bench_device: %.0f s\n", wall_seconds() - bench_start);

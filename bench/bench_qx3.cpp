@@ -1,20 +1,20 @@
-// qx3 programming and reading a 27256 at line pace: the built qx3 against
-// the built qx3sim on a pseudo-terminal, on the real clock, beside the same
-// command run in-process against the simulated module on the virtual clock,
-// whose time is the protocol's own minimum (the line, the mandated pauses,
-// the module's processing). The real run should take no longer than that,
-// and leave the CPU idle while it waits.
+// qx3 programming and reading a 2764 at line pace: the built qx3 against
+// the built qx3sim on a pseudo-terminal, on the real clock, each phase of
+// it judged against the host's own floor for that phase, measured in the
+// same round against the same qx3sim: the echo floor for an echoed write,
+// the stream floor woken once per 8 ms for a streamed read or verify.
+// Beside it the same command in-process against the simulated module on
+// the virtual clock, whose time is the protocol's own minimum.
 //
-// Usage: bench_qx3 [BUILD_DIR]; BUILD_DIR holds bin/qx3 and bin/qx3sim and
-// defaults to the folder above this program.
+// Usage: bench_qx3 [BUILD_DIR]; BUILD_DIR holds bin/qx3, bin/qx3sim,
+// bench/floor_loop and bench/libphase_counts.so, and defaults to the
+// folder above this program.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +24,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/counting_line.h"
+#include "bench/phase_report.h"
 #include "cli/image_files.h"
 #include "cli/qx3_main.h"
 #include "cli/qx3_state.h"
@@ -36,10 +37,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::phase;
 using bench::row;
-using bench::wall_seconds;
 
-constexpr int CHIP_BYTES = 32768;
+constexpr int CHIP_BYTES = 8192;
+constexpr int ROUNDS = 3;
+constexpr long ECHO_FLOOR_BYTES = 2000;
 
 using bench::counting_line;
 
@@ -54,93 +57,110 @@ std::optional<std::string> wire_simulator(const std::optional<std::string>&, std
   return std::nullopt;
 }
 
-struct virtual_run {
-  int code = -1;
-  double seconds = 0;
-  std::uint64_t received = 0;
-};
-
-virtual_run run_virtual(const std::vector<std::string>& args, const std::string& dest) {
+// The command in-process on the virtual clock: its time in seconds, or a
+// negative value when it failed.
+double run_virtual(const std::vector<std::string>& args, const std::string& dest) {
   test_support::fresh_program();
-  sim_options = "type=27256,pace=line,dest=" + dest;
-  counting_line::received = 0;
+  sim_options = "type=2764,pace=line,dest=" + dest;
   std::vector<const char*> argv = {"qx3", "--quiet"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   const platform::micros t0 = platform::now_us();
-  virtual_run r;
-  r.code = qx3_main(static_cast<int>(argv.size()), argv.data(), wire_simulator);
-  r.seconds = static_cast<double>(platform::now_us() - t0) / 1e6;
-  r.received = counting_line::received;
+  const int code = qx3_main(static_cast<int>(argv.size()), argv.data(), wire_simulator);
+  const double seconds = static_cast<double>(platform::now_us() - t0) / 1e6;
   test_support::fresh_program();
-  return r;
+  return code == 0 ? seconds : -1;
 }
 
-// A child with its output on /dev/null (or, for qx3sim, a pipe).
-pid_t spawn(const std::vector<std::string>& args, int* out_pipe) {
-  int fds[2] = {-1, -1};
-  if (out_pipe && pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out_pipe ? fds[1] : null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+// qx3sim on a pseudo-terminal of its own, for one round.
+class simulator {
+ public:
+  explicit simulator(const fs::path& bin) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(out[1], 1);
+      dup2(null, 2);
+      const std::string program = (bin / "qx3sim").string();
+      execl(program.c_str(), program.c_str(), "type=2764", "pace=line", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
+    close(out[0]);
   }
-  if (out_pipe) {
-    close(fds[1]);
-    *out_pipe = fds[0];
+  ~simulator() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
   }
-  return pid;
-}
+  simulator(const simulator&) = delete;
+  simulator& operator=(const simulator&) = delete;
 
-struct real_run {
-  int code = -1;
-  double seconds = 0;
-  double cpu = 0;
-  long wakeups = 0;  // voluntary context switches
+  std::string path;
+
+ private:
+  pid_t pid_ = -1;
 };
 
-real_run run_real(const fs::path& bin, const std::string& port, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {(bin / "qx3").string(), "--port", port, "--quiet"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const double t0 = wall_seconds();
-  const pid_t pid = spawn(argv, nullptr);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  real_run r;
-  r.seconds = wall_seconds() - t0;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  r.wakeups = usage.ru_nvcsw;
-  return r;
-}
+// The medians over the rounds of one phase's figures.
+struct phase_rows {
+  std::vector<double> share, ratio, wakes, clocks, allocs, calls, calls_floor, wire, idle;
+  bool measured = true;
 
-bool report(const char* name, const virtual_run& v, const real_run& r) {
-  const bool same_end = v.code == 0 && r.code == 0;
-  const double ratio = v.seconds > 0 ? r.seconds / v.seconds : 0;
-  char value[96];
-  std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", ratio, r.seconds, v.seconds);
-  const bool ratio_ok = same_end && ratio <= 1.02;
-  row(std::string("qx3 ") + name + " of a 27256 on qx3sim, real / virtual time", value, "<= 1.02", ratio_ok);
+  void add(const phase& p, const phase& floor, bool streamed) {
+    measured = measured && p.in > 0 && floor.in > 0 && floor.share() > 0;
+    if (!measured) return;
+    share.push_back(p.share());
+    ratio.push_back(p.share() / floor.share());
+    wakes.push_back(p.per_byte(static_cast<double>(p.wakes)));
+    clocks.push_back(p.per_byte(static_cast<double>(p.clocks)));
+    allocs.push_back(p.per_byte(static_cast<double>(p.allocs)));
+    calls.push_back(p.per_byte(static_cast<double>(p.calls)));
+    calls_floor.push_back(floor.per_byte(static_cast<double>(floor.calls)));
+    wire.push_back(p.wall / p.wire_seconds(streamed));
+  }
 
-  const double share = r.seconds > 0 ? 100.0 * r.cpu / r.seconds : 0;
-  std::snprintf(value, sizeof value, "%.2f %% of %.3f s", share, r.seconds);
-  const bool cpu_ok = same_end && share <= 1.0;
-  row(std::string("qx3 ") + name + " CPU", value, "<= 1 % of wall", cpu_ok);
+  bool report(const std::string& name, bool streamed) const {
+    char value[128];
+    auto median = [](const std::vector<double>& v) { return bench::median(v); };
+    auto verdict = [&](const std::string& metric, double v, const char* format, const char* goal, bool ok) {
+      std::snprintf(value, sizeof value, format, v);
+      row(name + ", " + metric, measured ? value : "not measured", goal, measured && ok);
+      return measured && ok;
+    };
+    const double floor_goal = streamed ? 1.5 : 1.15;
+    bool ok = true;
+    char with_share[160];
+    std::snprintf(with_share, sizeof with_share, "CPU %.2f %% of wall, / its floor", median(share));
+    ok = verdict(with_share, median(ratio), "%.2f", streamed ? "<= 1.5 x the 8 ms stream floor" : "<= 1.15 x the echo floor",
+                 median(ratio) <= floor_goal) && ok;
+    ok = verdict("wake-ups per byte", median(wakes), "%.3f", streamed ? "<= 0.2" : "<= 1.1",
+                 median(wakes) <= (streamed ? 0.2 : 1.1)) && ok;
+    ok = verdict("clock reads per byte", median(clocks), "%.3f", "<= 2", median(clocks) <= 2) && ok;
+    ok = verdict("allocations per byte", median(allocs), "%.4f", "<= 0.05", median(allocs) <= 0.05) && ok;
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "<= the floor's %.3f + 0.1", median(calls_floor));
+    ok = verdict("system calls per byte", median(calls), "%.3f", goal, median(calls) <= median(calls_floor) + 0.1) && ok;
+    ok = verdict("real / wire time", median(wire), "%.4f", "<= 1.02", median(wire) <= 1.02) && ok;
+    return ok;
+  }
+};
 
-  const double per_byte = v.received ? static_cast<double>(r.wakeups) / static_cast<double>(v.received) : 0;
-  std::snprintf(value, sizeof value, "%.2f (%ld for %llu bytes)", per_byte, r.wakeups,
-                static_cast<unsigned long long>(v.received));
-  const bool wakeups_ok = same_end && per_byte <= 1.1;
-  row(std::string("qx3 ") + name + " wake-ups per byte received", value, "<= 1.1", wakeups_ok);
-  return ratio_ok && cpu_ok && wakeups_ok;
+void floor_rows(const char* name, const std::vector<phase>& runs, bool streamed) {
+  std::vector<double> share, wakes, calls;
+  for (const phase& p : runs) {
+    share.push_back(p.share());
+    wakes.push_back(p.per_byte(static_cast<double>(p.wakes)));
+    calls.push_back(p.per_byte(static_cast<double>(p.calls)));
+  }
+  char value[128];
+  std::snprintf(value, sizeof value, "CPU %.2f %%, %.3f wake-ups and %.3f system calls per byte", bench::median(share),
+                bench::median(wakes), bench::median(calls));
+  bench::reference_row(std::string(name) + (streamed ? "" : ""), value);
 }
 
 }  // namespace
@@ -158,31 +178,60 @@ int main(int argc, char** argv) {
     return 1;
 
   const std::string virtual_dest = (dir.path() / "virtual.bin").string();
-  const virtual_run program_virtual = run_virtual({"program", image}, virtual_dest);
-  const virtual_run read_virtual = run_virtual({"read", "dest", (dir.path() / "v.bin").string()}, virtual_dest);
+  const double program_virtual = run_virtual({"program", image}, virtual_dest);
+  const double read_virtual = run_virtual({"read", "dest", (dir.path() / "v.bin").string()}, virtual_dest);
 
-  int sim_out = -1;
-  const pid_t sim = spawn({(bin / "qx3sim").string(), "type=27256", "pace=line",
-                           "dest=" + (dir.path() / "real.bin").string()},
-                          &sim_out);
-  char path[128] = {};
-  FILE* from_sim = fdopen(sim_out, "r");
-  const bool started = sim > 0 && from_sim && std::fgets(path, sizeof path, from_sim);
-  std::string port = path;
-  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-  bool ok = started && port.rfind("/dev/", 0) == 0;
-  if (ok) {
-    const real_run program_real = run_real(bin, port, {"program", image});
-    const real_run read_real = run_real(bin, port, {"read", "dest", (dir.path() / "r.bin").string()});
-    ok = report("program", program_virtual, program_real);
-    ok = report("read", read_virtual, read_real) && ok;
-  } else {
-    std::fprintf(stderr, "bench_qx3: qx3sim did not start\n");
+  bench::phase_runner runner(build, dir.path());
+  std::vector<phase> echo_floor, stream_floor, batched_floor;
+  phase_rows program_write, program_verify, reading;
+  std::vector<double> program_real, read_real, fixed;
+  bool ran = program_virtual > 0 && read_virtual > 0;
+  for (int round = 0; ran && round < ROUNDS; ++round) {
+    simulator sim(bin);
+    if (sim.path.rfind("/dev/", 0) != 0) {
+      std::fprintf(stderr, "bench_qx3: qx3sim did not start\n");
+      ran = false;
+      break;
+    }
+    const std::string count = std::to_string(CHIP_BYTES);
+    const auto echo = runner.floor("echo", sim.path, std::to_string(ECHO_FLOOR_BYTES));
+    const auto each = runner.floor("stream", sim.path, count);
+    const auto batched = runner.floor("batched", sim.path, count);
+    const auto program = runner.qx3(sim.path, {"program", image});
+    const auto read = runner.qx3(sim.path, {"read", "dest", (dir.path() / "r.bin").string()});
+    ran = echo && each && batched && program && read;
+    if (!ran) break;
+    echo_floor.push_back(echo->echoed);
+    stream_floor.push_back(each->streamed);
+    batched_floor.push_back(batched->streamed);
+    program_write.add(program->echoed, echo->echoed, false);
+    program_verify.add(program->streamed, batched->streamed, true);
+    reading.add(read->streamed, batched->streamed, true);
+    program_real.push_back(program->seconds);
+    read_real.push_back(read->seconds);
+    fixed.push_back(read->idle);
   }
-  if (sim > 0) {
-    kill(sim, SIGTERM);
-    waitpid(sim, nullptr, 0);
+  if (!ran) {
+    row("qx3 on qx3sim", "not measured", "runs", false);
+    return 1;
   }
-  if (from_sim) std::fclose(from_sim);
+  floor_rows("echo floor on qx3sim (write a byte, epoll, read its echo)", echo_floor, false);
+  floor_rows("stream floor on qx3sim, woken for every byte", stream_floor, true);
+  floor_rows("stream floor on qx3sim, woken once per 8 ms", batched_floor, true);
+  bool ok = program_write.report("qx3 program of a 2764 on qx3sim, echoed write", false);
+  ok = program_verify.report("qx3 program of a 2764 on qx3sim, streamed verify", true) && ok;
+  ok = reading.report("qx3 read of a 2764 on qx3sim, streamed", true) && ok;
+
+  char value[96];
+  std::snprintf(value, sizeof value, "%.3f s", bench::median(fixed));
+  bench::reference_row("qx3 read on qx3sim, fixed cost per call (the protocol's pauses)", value);
+  auto whole = [&](const char* name, const std::vector<double>& real, double virtual_seconds) {
+    const double ratio = bench::median(real) / virtual_seconds;
+    std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", ratio, bench::median(real), virtual_seconds);
+    row(std::string("qx3 ") + name + " of a 2764 on qx3sim, real / virtual time", value, "<= 1.02", ratio <= 1.02);
+    return ratio <= 1.02;
+  };
+  ok = whole("program", program_real, program_virtual) && ok;
+  ok = whole("read", read_real, read_virtual) && ok;
   return ok ? 0 : 1;
 }
