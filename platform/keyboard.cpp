@@ -13,12 +13,32 @@ namespace {
 // How long one wait for a key lasts before it is simply started again.
 constexpr micros KEY_WAIT_US = 60'000'000;
 
+// The BIOS keyboard buffer's room, in keys.
+constexpr std::size_t TYPED_KEYS_HELD = 15;
+
 keyboard_state& state() { return the_machine().keyboard; }
+
+// Keys queued: an extended key's two codes are one key.
+std::size_t keys_queued(const std::deque<int>& queue) {
+  std::size_t keys = 0;
+  for (std::size_t i = 0; i < queue.size(); ++i, ++keys)
+    if (queue[i] == 0) ++i;
+  return keys;
+}
 
 }  // namespace
 
 void push_key(int code) {
-  state().queue.push_back(code);
+  keyboard_state& s = state();
+  bool extended = s.scan_follows;
+  s.scan_follows = code == 0 && !extended;
+  if (s.scan_follows) return;
+  if (keys_queued(s.queue) >= TYPED_KEYS_HELD) {
+    write_char(7);
+    return;
+  }
+  if (extended) s.queue.push_back(0);
+  s.queue.push_back(code);
   wake_waiter();
 }
 
@@ -42,6 +62,7 @@ void set_key_wait_hook(key_wait_hook hook) { state().hook = std::move(hook); }
 
 void reset_keyboard() {
   state().queue.clear();
+  state().scan_follows = false;
   state().hook = nullptr;
 }
 

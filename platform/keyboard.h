@@ -24,7 +24,10 @@ enum scan_code : std::uint8_t {
   SCAN_ALT_F4 = 0x6B,
 };
 
-// Queues decoded key codes for read_key (the front end calls this).
+// Queues a key typed at the keyboard for read_key (the front end calls
+// this): a code, or 0 then a scan code for an extended key. The queue holds
+// 15 typed keys, as the BIOS's buffer does; a key beyond them is dropped
+// with a bell.
 void push_key(int code);
 void push_extended_key(std::uint8_t scan);
 

@@ -13,6 +13,7 @@
 #include "platform/scheduler.h"
 #include "platform/terminal.h"
 #include "platform/virtual_clock.h"
+#include "platform/ways_out.h"
 
 namespace platform {
 namespace {
@@ -193,6 +194,7 @@ std::function<void(int)>& exit_report() {
 void set_exit_report(std::function<void(int code)> report) { exit_report() = std::move(report); }
 
 void exit_program(int code) {
+  bound_exit_time(code);
   if (code != 0) {
     release_terminal_keeping_text();
     if (exit_report()) exit_report()(code);

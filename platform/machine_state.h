@@ -95,6 +95,9 @@ struct console_state {
 
 struct keyboard_state {
   std::deque<int> queue;
+  // A typed extended key's 0 waits here for its scan code, so that the two
+  // are queued, or dropped, together.
+  bool scan_follows = false;
   key_wait_hook hook;
 };
 

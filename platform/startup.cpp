@@ -9,6 +9,7 @@
 #include "platform/descriptor_limit.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
+#include "platform/ways_out.h"
 
 namespace platform {
 
@@ -18,6 +19,7 @@ void refuse_start(const std::string& message) {
 }
 
 std::optional<std::string> start_platform_or_refusal() {
+  set_up_ways_out();
   use_real_clock();
   platform_settings settings;
   if (auto error = read_platform_settings([](const char* name) { return std::getenv(name); }, settings))

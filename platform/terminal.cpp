@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,8 @@
 #include "platform/machine.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
+#include "platform/terminal_signals.h"
+#include "platform/ways_out.h"
 
 namespace platform {
 namespace {
@@ -33,75 +37,64 @@ constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25h";
 // The alternate screen is cleared before it is left: some terminals (tmux
 // after a resize) would otherwise show its last rows on the normal screen.
 constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
-// Ways out by signal. The first three end the program; from FIRST_CRASH on
-// they are crashes, after which the signal's own action (a core dump, a
-// sanitizer's report) still follows.
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t SIGNAL_COUNT = std::size(SIGNALS);
-constexpr std::size_t FIRST_CRASH = 3;
+// How long a way out may wait for a terminal that has stopped reading;
+// what it has not taken by then is dropped.
+constexpr long RESTORE_LIMIT_MS = 1000;
 
 // Written by the signal handlers, so plain globals of async-safe types.
 volatile sig_atomic_t taken = 0;
 termios saved_termios;
+termios raw_termios;
+// The terminal opened again for output, non-blocking: a description of our
+// own, so that the shell's is left as it was. Where it cannot be opened
+// again, standard output itself.
+int out_fd = -1;
 int resize_pipe[2] = {-1, -1};
-struct sigaction old_actions[SIGNAL_COUNT];
 // The request that gives the terminal back the size it had at start, sent
 // on the way out when the start asked for 80x25 and the size changed.
 char size_back[32];
 std::size_t size_back_length = 0;
 volatile sig_atomic_t size_changed = 0;
 
-// Writes every byte unless the terminal stays blocked (XOFF, a full pty)
-// for max_waits polls of 100 ms; a negative max_waits waits as long as it
-// takes.
-void write_all(int fd, const char* bytes, std::size_t count, int max_waits = -1) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
+
+// Writes what the terminal takes without waiting; the count written.
+std::size_t write_now(const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(out_fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (max_waits == 0) return;
-      if (max_waits > 0) --max_waits;
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, 100);
-      continue;
-    }
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Writes every byte unless the terminal stays blocked (XOFF, a full pty)
+// until deadline_ms. Async-signal-safe: only write(), poll() and the clock.
+void write_until(long deadline_ms, const char* bytes, std::size_t count) {
+  for (;;) {
+    std::size_t done = write_now(bytes, count);
+    bytes += done;
+    count -= done;
+    long left = deadline_ms - monotonic_ms();
+    if (count == 0 || left <= 0 || (errno != EAGAIN && done == 0)) return;
+    pollfd out{out_fd, POLLOUT, 0};
+    ::poll(&out, 1, static_cast<int>(left));
   }
 }
 
-// Async-signal-safe: only write(), poll() and tcsetattr(). A crash must
-// not hang on a blocked terminal, so the wait is bounded to a second.
-void restore_tty() {
-  write_all(STDOUT_FILENO, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1, 10);
-  if (size_changed) write_all(STDOUT_FILENO, size_back, size_back_length, 10);
+// Async-signal-safe. The modes come back first, so that they are back even
+// if the terminal never takes the sequences that leave the screen.
+void restore_tty(bool size_too) {
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-}
-
-void on_fatal_signal(int number, siginfo_t* info, void*) {
-  int saved_errno = errno;
-  if (taken) {
-    taken = 0;
-    restore_tty();
-  }
-  // A crash goes on to the handler it had before the terminal was taken
-  // (a sanitizer's); otherwise the default action ends the program.
-  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) {
-    if (SIGNALS[i] != number) continue;
-    struct sigaction next = old_actions[i];
-    bool handled = (next.sa_flags & SA_SIGINFO) != 0 || (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN);
-    if (i < FIRST_CRASH || !handled) {
-      next = {};
-      next.sa_handler = SIG_DFL;
-    }
-    sigaction(number, &next, nullptr);
-  }
-  errno = saved_errno;
-  // A fault raised by the processor comes again when the handler returns,
-  // now to that action, with the faulting instruction in the core dump;
-  // a signal sent by kill() or raise() has to be sent again.
-  if (info == nullptr || info->si_code <= 0) raise(number);
+  long deadline = monotonic_ms() + RESTORE_LIMIT_MS;
+  write_until(deadline, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1);
+  if (size_too && size_changed) write_until(deadline, size_back, size_back_length);
 }
 
 void on_resize(int) {
@@ -154,6 +147,20 @@ struct front_end {
   winsize start_size{};
   std::uint64_t flushed_generation = 0;
   bool dirty = true;
+  // What the terminal has not taken yet of the last bytes sent. Nothing
+  // more is drawn until it has, so a terminal that stops reading holds
+  // neither the machine nor more than a frame of memory.
+  std::string pending;
+
+  void send(std::string_view bytes) {
+    if (!send_pending()) return;
+    pending = bytes.substr(write_now(bytes.data(), bytes.size()));
+  }
+
+  bool send_pending() {
+    pending.erase(0, write_now(pending.data(), pending.size()));
+    return pending.empty();
+  }
 
   // While the notice hides the screen a key would act unseen: it is
   // dropped, with a bell (once for an extended key's two codes).
@@ -161,7 +168,7 @@ struct front_end {
     if (!too_small)
       push_key(code);
     else if (code != 0)
-      write_all(STDOUT_FILENO, "\a", 1);
+      send("\a");
   }
 
   // A terminal smaller than 80x25 at start is asked once to grow to it
@@ -173,7 +180,7 @@ struct front_end {
     char request[32];
     int length = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max<int>(start_size.ws_row, SCREEN_ROWS),
                                std::max<int>(start_size.ws_col, SCREEN_COLUMNS));
-    write_all(STDOUT_FILENO, request, static_cast<std::size_t>(length));
+    send(std::string_view(request, static_cast<std::size_t>(length)));
     int back = std::snprintf(size_back, sizeof size_back, "\x1b[8;%d;%dt", start_size.ws_row, start_size.ws_col);
     size_back_length = static_cast<std::size_t>(back);
     pollfd resized{resize_pipe[0], POLLIN, 0};
@@ -184,21 +191,19 @@ struct front_end {
     winsize size = terminal_size();
     too_small = !fits(size);
     size_changed = size_back_length > 0 && (size.ws_col != start_size.ws_col || size.ws_row != start_size.ws_row);
-    if (too_small) {
-      std::string notice = renderer.render_notice(size.ws_col, size.ws_row);
-      write_all(STDOUT_FILENO, notice.data(), notice.size());
-    }
+    // Whatever was still owed is overdrawn whole.
+    pending.clear();
+    if (too_small) send(renderer.render_notice(size.ws_col, size.ws_row));
     renderer.invalidate();
     dirty = true;
   }
 
   void flush() {
-    if (too_small) return;
+    if (!send_pending() || too_small) return;
     if (!dirty && screen_generation() == flushed_generation) return;
     flushed_generation = screen_generation();
     dirty = false;
-    std::string bytes = renderer.render();
-    if (!bytes.empty()) write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+    send(renderer.render());
   }
 };
 
@@ -219,7 +224,7 @@ source_read terminal_input::on_readable() {
   if (n < 0 && errno == EINTR) return keys_left();
   if (n < 0 && errno == EAGAIN) return source_read::DRAINED;
   // The terminal is gone: no key can ever come.
-  exit_program(1);
+  end_as_hang_up();
 }
 
 source_read resize_source::on_readable() {
@@ -233,15 +238,27 @@ source_read resize_source::on_readable() {
   return source_read::DRAINED;
 }
 
+// A description of the terminal of our own, for writes that never block.
+int open_output() {
+  struct stat terminal {};
+  if (fstat(STDOUT_FILENO, &terminal) != 0) return STDOUT_FILENO;
+  char name[64] = "/proc/self/fd/1";
+  for (int tries = 0; tries < 2; ++tries) {
+    if (tries == 1 && ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) break;
+    int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_rdev == terminal.st_rdev) return fd;
+    if (fd >= 0) ::close(fd);
+  }
+  return STDOUT_FILENO;
+}
+
 std::terminate_handler previous_terminate = nullptr;
 
 // std::terminate can be reached from anywhere, heap and locks in any
 // state: only the signal-safe restore.
 void release_then_terminate() {
-  if (taken) {
-    taken = 0;
-    restore_tty();
-  }
+  give_terminal_back_now();
   if (previous_terminate) previous_terminate();
   std::abort();
 }
@@ -261,33 +278,30 @@ bool take_terminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;
   if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (out_fd < 0) out_fd = open_output();
   install_exit_guards();
+  set_up_ways_out();
 
-  termios raw = saved_termios;
-  cfmakeraw(&raw);
+  raw_termios = saved_termios;
+  cfmakeraw(&raw_termios);
   // Ctrl+C still ends the program (restoring the terminal); the other
-  // signal keys are off, so that nothing stops it with the tty raw.
-  raw.c_lflag |= ISIG;
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  // signal keys are off: Ctrl+\ and Ctrl+Z are keys like any other.
+  raw_termios.c_lflag |= ISIG;
+  raw_termios.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw_termios.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw_termios.c_cc[VMIN] = 1;
+  raw_termios.c_cc[VTIME] = 0;
   active = new front_end();
   taken = 1;
 
-  struct sigaction fatal {};
-  fatal.sa_sigaction = on_fatal_signal;
-  fatal.sa_flags = SA_SIGINFO | SA_RESETHAND;
-  sigemptyset(&fatal.sa_mask);
-  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &fatal, &old_actions[i]);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, &active->old_winch);
 
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  write_all(STDOUT_FILENO, TAKE_SEQUENCE, sizeof TAKE_SEQUENCE - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
+  active->send(TAKE_SEQUENCE);
   add_host_source(&active->input);
   add_host_source(&active->resize);
   active->ask_for_room();
@@ -298,14 +312,13 @@ bool take_terminal() {
 
 void release_terminal() {
   if (!taken) return;
-  restore_tty();
+  restore_tty(true);
   taken = 0;
   size_changed = 0;
   size_back_length = 0;
   if (!active) return;
   remove_host_source(&active->input);
   remove_host_source(&active->resize);
-  for (std::size_t i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &old_actions[i], nullptr);
   sigaction(SIGWINCH, &active->old_winch, nullptr);
   delete active;
   active = nullptr;
@@ -324,11 +337,29 @@ void release_terminal_keeping_text() {
     text += row + "\n";
   }
   if (text.find_first_not_of('\n') == std::string::npos) return;
-  write_all(STDOUT_FILENO, text.data(), text.size());
+  write_until(monotonic_ms() + RESTORE_LIMIT_MS, text.data(), text.size());
 }
 
 void flush_terminal() {
   if (taken && active) active->flush();
+}
+
+void give_terminal_back_now() {
+  if (!taken) return;
+  taken = 0;
+  restore_tty(true);
+}
+
+void leave_terminal_for_stop() {
+  if (taken) restore_tty(false);
+}
+
+void take_terminal_back_after_stop() {
+  if (!taken) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
+  write_until(monotonic_ms() + RESTORE_LIMIT_MS, TAKE_SEQUENCE, sizeof TAKE_SEQUENCE - 1);
+  // The resize source draws the whole screen again, at the size found now.
+  on_resize(SIGCONT);
 }
 
 }  // namespace platform

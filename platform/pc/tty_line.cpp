@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <linux/major.h>
 #include <sys/stat.h>
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/descriptor_limit.h"
@@ -65,28 +65,28 @@ constexpr int SEND_WAIT_MS = 1000;
 // without end cannot hold one service; the rest waits for the next one.
 constexpr std::size_t READ_LIMIT = 64 * 1024;
 
-// The devices held now. The machine's state outlives the program, so no
-// line is destroyed at exit: the devices are given back by an exit handler,
-// for a pseudo-terminal whose other side stays open (qx3sim) would stay
-// exclusive after the program ends, and refuse the next program.
-std::vector<int>& held_devices() {
-  static std::vector<int>& held = *new std::vector<int>;
-  return held;
-}
-
-void give_back_held_devices() {
-  for (int fd : held_devices()) ioctl(fd, TIOCNXCL);
-}
+// The devices held now, as descriptor + 1 (0: a free slot). The machine's
+// state outlives the program, so no line is destroyed at exit: the devices
+// are given back at exit and on every way out by signal, for a
+// pseudo-terminal whose other side stays open (qx3sim) would stay exclusive
+// after the program ends, and refuse the next program. Plain slots, since
+// signal handlers read them.
+constexpr std::size_t HELD_SLOTS = 64;
+volatile sig_atomic_t held_slots[HELD_SLOTS] = {};
 
 void hold_device(int fd) {
   static bool handler_installed = false;
   if (!handler_installed) handler_installed = std::atexit(give_back_held_devices) == 0;
-  held_devices().push_back(fd);
+  for (volatile sig_atomic_t& slot : held_slots) {
+    if (slot != 0) continue;
+    slot = fd + 1;
+    return;
+  }
 }
 
 void release_device(int fd) {
-  std::vector<int>& held = held_devices();
-  held.erase(std::remove(held.begin(), held.end(), fd), held.end());
+  for (volatile sig_atomic_t& slot : held_slots)
+    if (slot == fd + 1) slot = 0;
 }
 
 class tty_line final : public serial_line, public host_source {
@@ -271,6 +271,11 @@ bool is_own_terminal(int fd) {
     if (isatty(own) && fstat(own, &terminal) == 0 && terminal.st_rdev == line.st_rdev) return true;
   }
   return false;
+}
+
+void give_back_held_devices() {
+  for (volatile sig_atomic_t& slot : held_slots)
+    if (slot != 0) ioctl(slot - 1, TIOCNXCL);
 }
 
 tty_refusal refusal_of_open_error(int error) {

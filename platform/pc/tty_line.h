@@ -43,4 +43,8 @@ inline std::unique_ptr<serial_line> open_tty_line(const std::string& path, int c
   return open_tty_line(path, com, why);
 }
 
+// Gives every device held now its exclusive mode back (TIOCNXCL). Safe in a
+// signal handler; runs at exit and on every way out by signal.
+void give_back_held_devices();
+
 }  // namespace platform

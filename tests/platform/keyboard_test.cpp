@@ -30,6 +30,25 @@ TEST_F(keyboard_test, scripted_keys_come_in_order_extended_as_zero_then_scan) {
   EXPECT_THROW(read_key(), keyboard_exhausted);
 }
 
+TEST_F(keyboard_test, typed_keys_beyond_fifteen_are_dropped_whole_with_a_bell) {
+  for (int i = 0; i < 14; ++i) push_key('a' + i);
+  // The 15th key: two codes, one key.
+  push_extended_key(SCAN_F1);
+  int bells = bell_count();
+  push_key('z');
+  push_extended_key(SCAN_F2);
+  EXPECT_EQ(bell_count(), bells + 2);
+  EXPECT_EQ(keys_waiting(), 16);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(read_key(), 'a' + i);
+  EXPECT_EQ(read_key(), 0);
+  EXPECT_EQ(read_key(), SCAN_F1);
+  // Room again: the next key is queued.
+  push_extended_key(SCAN_F3);
+  EXPECT_EQ(read_key(), 0);
+  EXPECT_EQ(read_key(), SCAN_F3);
+  EXPECT_FALSE(key_available());
+}
+
 TEST_F(keyboard_test, high_bytes_are_keys_not_negative_codes) {
   script_keys("\xE9");
   EXPECT_EQ(read_key(), 0xE9);
