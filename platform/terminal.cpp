@@ -42,7 +42,8 @@ constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?7h\x1b[?25h\x1b[?
 constexpr long RESTORE_LIMIT_MS = 1000;
 
 // Written by the signal handlers, so plain globals of async-safe types.
-volatile sig_atomic_t taken = 0;
+enum : sig_atomic_t { NOT_TAKEN, TAKEN, GIVING_BACK };
+volatile sig_atomic_t taken = NOT_TAKEN;
 termios saved_termios;
 termios raw_termios;
 // The terminal opened again for output, non-blocking: a description of our
@@ -274,7 +275,7 @@ void install_exit_guards() {
 }  // namespace
 
 bool take_terminal() {
-  if (taken) return true;
+  if (taken == TAKEN) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;
   if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -292,7 +293,7 @@ bool take_terminal() {
   raw_termios.c_cc[VMIN] = 1;
   raw_termios.c_cc[VTIME] = 0;
   active = new front_end();
-  taken = 1;
+  taken = TAKEN;
 
   struct sigaction winch {};
   winch.sa_handler = on_resize;
@@ -311,9 +312,10 @@ bool take_terminal() {
 }
 
 void release_terminal() {
-  if (!taken) return;
+  if (taken != TAKEN) return;
+  taken = GIVING_BACK;
   restore_tty(true);
-  taken = 0;
+  taken = NOT_TAKEN;
   size_changed = 0;
   size_back_length = 0;
   if (!active) return;
@@ -324,10 +326,10 @@ void release_terminal() {
   active = nullptr;
 }
 
-bool terminal_taken() { return taken != 0; }
+bool terminal_taken() { return taken == TAKEN; }
 
 void release_terminal_keeping_text() {
-  if (!taken) return;
+  if (taken != TAKEN) return;
   release_terminal();
   std::string text;
   for (int y = 1; y <= screen_cursor_row(); ++y) {
@@ -341,21 +343,23 @@ void release_terminal_keeping_text() {
 }
 
 void flush_terminal() {
-  if (taken && active) active->flush();
+  if (taken == TAKEN && active) active->flush();
 }
 
 void give_terminal_back_now() {
-  if (!taken) return;
-  taken = 0;
+  // Interrupting a give-back under way: its writes have had their time.
+  if (taken == GIVING_BACK) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  if (taken != TAKEN) return;
+  taken = GIVING_BACK;
   restore_tty(true);
 }
 
 void leave_terminal_for_stop() {
-  if (taken) restore_tty(false);
+  if (taken == TAKEN) restore_tty(false);
 }
 
 void take_terminal_back_after_stop() {
-  if (!taken) return;
+  if (taken != TAKEN) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
   write_until(monotonic_ms() + RESTORE_LIMIT_MS, TAKE_SEQUENCE, sizeof TAKE_SEQUENCE - 1);
   // The resize source draws the whole screen again, at the size found now.

@@ -93,7 +93,11 @@ void on_stop(int) {
   sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(SIGTSTP);
-  // Continued. SIGCONT, blocked here, takes the terminal back on return.
+  // Continued: SIGCONT, blocked here, takes the terminal back on return. A
+  // process group that no shell watches (orphaned) is not stopped at all,
+  // and takes the terminal back at once.
+  sigset_t pending;
+  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT)) take_terminal_back_after_stop();
   install_stop_handler();
   errno = saved_errno;
 }
