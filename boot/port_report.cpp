@@ -53,6 +53,12 @@ std::string port_reports_line() {
   return line;
 }
 
+std::optional<platform::tty_refusal> noted_refusal(int com) {
+  const noted_port& port = noted()[static_cast<std::size_t>(com - 1)];
+  if (!port.noted) return std::nullopt;
+  return port.refused;
+}
+
 void print_port_reports() {
   for (int com = 1; com <= 2; ++com) {
     const noted_port& port = noted()[static_cast<std::size_t>(com - 1)];

@@ -2,6 +2,7 @@
 // nothing, one line each, printed on stderr once the terminal is back.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "boot/port_wiring.h"
@@ -19,5 +20,8 @@ void print_port_reports();
 // The same lines joined by "; ", for a program that fails in one line;
 // empty when no port was noted.
 std::string port_reports_line();
+// What wire_port met on COM com, for a program that words it itself;
+// nothing when the port was not wired through wire_port.
+std::optional<platform::tty_refusal> noted_refusal(int com);
 
 }  // namespace boot

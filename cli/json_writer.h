@@ -22,8 +22,10 @@ class json_object {
   std::string body_;
 };
 
-// A JSON string literal of the UTF-8 text, quotes included.
-std::string json_string(std::string_view utf8);
+// A JSON string literal of the text, quotes included: well-formed UTF-8 as
+// it is, and each byte that is not part of it (a file name's ISO-8859-1
+// letter) as the four characters \xNN, so the literal is always UTF-8.
+std::string json_string(std::string_view text);
 
 // The system's ISO-8859-1 texts ("Erreur v\xE9rification") in UTF-8.
 std::string latin1_to_utf8(std::string_view latin1);

@@ -135,6 +135,20 @@ op_result copy_step(qx3_state& qx3) {
   return r == OP_DONE ? verify_eprom_copy() : r;
 }
 
+// A read-protected MACH gives every fuse as 0: the map read says nothing of
+// the design, so it is a refusal, not a file.
+op_result mach_read_step(qx3_state& qx3) {
+  if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
+  qx3.bytes = FUSE_BYTES;
+  const op_result r = read_mach();
+  if (r != OP_DONE) return r;
+  for (int row = 0; row < FUSE_ROWS; ++row)
+    for (int column = 0; column < FUSE_COLUMNS; ++column)
+      if (the_program().fuse_map[row][column] != 0) return OP_DONE;
+  qx3.read_protected = true;
+  return OP_DEVICE_FAILED;
+}
+
 template <op_result (*operation)(), bool transfers_map>
 op_result mach_step(qx3_state& qx3) {
   if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
@@ -161,7 +175,7 @@ module_step step_of(command_kind command) {
     case command_kind::PROGRAM: return program_step;
     case command_kind::VERIFY: return verify_step;
     case command_kind::COPY: return copy_step;
-    case command_kind::MACH_READ: return mach_step<read_mach, true>;
+    case command_kind::MACH_READ: return mach_read_step;
     case command_kind::MACH_BLANK: return mach_step<blank_check_mach, false>;
     case command_kind::MACH_ERASE: return mach_step<erase_mach, false>;
     case command_kind::MACH_PROTECT: return mach_step<protect_mach, false>;

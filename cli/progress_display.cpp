@@ -6,6 +6,7 @@
 #include "cli/json_writer.h"
 #include "cli/progress_text.h"
 #include "platform/clock.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ void end_line() {
 
 void draw(std::int32_t done, std::int32_t total) {
   const double elapsed = (platform::millis() - progress.step_start_ms) / 1000.0;
-  const std::string line = progress_line(static_cast<std::size_t>(done), static_cast<std::size_t>(total), elapsed);
+  const auto columns = static_cast<std::size_t>(platform::standard_error_columns());
+  const std::string line =
+      progress_line(static_cast<std::size_t>(done), static_cast<std::size_t>(total), elapsed, columns);
   std::fprintf(stderr, "\r%s", line.c_str());
   std::fflush(stderr);
   progress.line_open = true;

@@ -13,6 +13,7 @@
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
 #include "cli/module_steps.h"
+#include "cli/port_reasons.h"
 #include "cli/progress_display.h"
 #include "cli/qx3_output.h"
 #include "cli/qx3_state.h"
@@ -22,6 +23,7 @@
 #include "link/module.h"
 #include "link/op_sink.h"
 #include "platform/clock.h"
+#include "platform/path_kind.h"
 #include "platform/shown_text.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"
@@ -52,6 +54,9 @@ std::string first_addresses(const verify_report& report) {
 qx3_outcome device_refusal(const qx3_state& qx3) {
   const bool mach = is_mach_command(qx3);
   const command_kind command = qx3.args.command;
+  if (qx3.read_protected)
+    return failed(EXIT_DEVICE_SAID_NO, "read_protected",
+                  "the MACH is read-protected: its fuses read as 0; nothing written to " + qx3.args.file);
   if (qx3.reported_error(REASON_ERASE_FAILED))
     return failed(EXIT_DEVICE_SAID_NO, "erase_failed", "the MACH is still not blank after three erases");
   if (qx3.wrong_chip) {
@@ -165,8 +170,27 @@ qx3_outcome write_outputs(qx3_state& qx3) {
   return {};
 }
 
+// A --port device that could not be opened ends the run at once: there is
+// nothing to search on. A plain file or a folder is a mistake in the
+// command line.
+std::optional<qx3_outcome> refused_port(const qx3_state& qx3) {
+  const boot::port_wiring& wiring = qx3.wired[0];
+  if (!qx3.args.port || wiring.line != boot::port_wiring::kind::TTY) return std::nullopt;
+  switch (platform::kind_of_path(wiring.text)) {
+    case platform::path_kind::REGULAR_FILE:
+      return file_refused("--port " + wiring.text + ": a regular file, not a serial device");
+    case platform::path_kind::FOLDER:
+      return file_refused("--port " + wiring.text + ": a directory, not a serial device");
+    case platform::path_kind::OTHER: break;
+  }
+  const std::optional<platform::tty_refusal> refused = boot::noted_refusal(1);
+  if (!refused || *refused == platform::tty_refusal::NONE) return std::nullopt;
+  return failed(EXIT_NO_MODULE, "no_module", "no module found: " + port_reason(1, wiring, *refused));
+}
+
 qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
+  if (auto refusal = refused_port(qx3)) return *refusal;
   // The trace takes standard error whole: no progress bar beside it.
   if (qx3.args.verbose) platform::trace_to_standard_error();
   progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet && !qx3.args.verbose);
@@ -174,7 +198,7 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   if (qx3.com == 0) {
     // What each port was wired to and why it gave nothing, when the ports
     // were wired from the settings.
-    const std::string why = boot::port_reports_line();
+    const std::string why = port_reasons_line(qx3.wired);
     if (!why.empty()) return failed(EXIT_NO_MODULE, "no_module", "no module found: " + why);
     return failed(EXIT_NO_MODULE, "no_module",
                   qx3.args.port ? "no module answers on " + *qx3.args.port : "no module answers on COM1 or COM2");

@@ -121,7 +121,7 @@ std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
   o.text("result", outcome.result);
   o.text("message", outcome.exit_code == 0 ? success_text(qx3, ", ") : outcome.message);
   o.integer("bytes", static_cast<std::int64_t>(qx3.bytes));
-  if (qx3.checksum) o.integer("checksum", *qx3.checksum); else o.null("checksum");
+  if (qx3.checksum) o.text("checksum", hex4(*qx3.checksum)); else o.null("checksum");
   o.number("duration", qx3.seconds, 3);
   if (qx3.report) o.raw("report", report_json(*qx3.report));
   o.integer("exit_code", outcome.exit_code);
@@ -135,7 +135,7 @@ int print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   FILE* out = qx3.output.standard_output ? stderr : stdout;
   if (qx3.args.json) {
     std::fprintf(out, "%s\n", outcome_json(qx3, outcome).c_str());
-  } else if (outcome.exit_code == 0 && (!qx3.args.quiet || qx3.args.command == command_kind::INFO)) {
+  } else if (outcome.exit_code == 0 && !qx3.args.quiet) {
     std::fprintf(out, "%s\n", shown_lines(success_text(qx3)).c_str());
   } else if (qx3.report) {
     std::fputs(report_text(*qx3.report).c_str(), out);

@@ -48,6 +48,7 @@ struct qx3_state {
   op_reason last_status = REASON_SUCCESS;
   // Whether an error of this reason was reported.
   bool reported_error(op_reason reason) const;
+  bool read_protected = false;    // mach read: every fuse came as 0
 
   // A refusal met inside the operation (an image too large for the chip).
   std::optional<std::string> refusal;

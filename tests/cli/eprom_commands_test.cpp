@@ -68,7 +68,9 @@ TEST_F(eprom_commands, program_verify_read_and_blank_on_chips_kept_in_files) {
   for (const std::string field : {"\"command\":\"program\"", "\"com\":1", "\"version\":3.00", "\"eprom\":\"2764\"",
                                   "\"result\":\"ok\"", "\"bytes\":8192", "\"exit_code\":0", "\"duration\":"})
     EXPECT_TRUE(has(r.out, field)) << field << " in " << r.out;
-  EXPECT_TRUE(has(r.out, "\"checksum\":" + std::to_string(sum16(chip)))) << r.out;
+  char sum[8];
+  std::snprintf(sum, sizeof sum, "%04X", sum16(chip));
+  EXPECT_TRUE(has(r.out, std::string("\"checksum\":\"") + sum + "\"")) << r.out;
   EXPECT_EQ(count_lines(r.out), 1);
 
   EXPECT_EQ(run({"verify", hex}).code, 0);

@@ -1,5 +1,7 @@
 // The MACH commands and the conversion of qx3 against the simulated module,
 // and the JEDEC checks its input goes through.
+#include <filesystem>
+
 #include "buffer/buffer_files.h"
 #include "cli/file_bytes.h"
 #include "cli/jedec_checks.h"
@@ -56,7 +58,9 @@ TEST_F(mach_commands, program_verify_read_blank_erase_and_protect) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(module->mach_fuses(), rows);
   EXPECT_TRUE(has(r.out, "\"command\":\"mach program\"")) << r.out;
-  EXPECT_TRUE(has(r.out, "\"bytes\":4392,\"checksum\":" + std::to_string(sum))) << r.out;
+  char sum_text[8];
+  std::snprintf(sum_text, sizeof sum_text, "%04X", sum);
+  EXPECT_TRUE(has(r.out, std::string("\"bytes\":4392,\"checksum\":\"") + sum_text + "\"")) << r.out;
   EXPECT_TRUE(has(r.out, "\"eprom\":null")) << r.out;
 
   EXPECT_EQ(run({"mach", "verify", jed}).code, 0);
@@ -76,6 +80,14 @@ TEST_F(mach_commands, program_verify_read_blank_erase_and_protect) {
   EXPECT_EQ(run({"mach", "blank"}).code, 0);
   EXPECT_EQ(run({"mach", "protect"}).code, 0);
   EXPECT_TRUE(module->mach_protected());
+
+  // Read protection gives every fuse as 0: nothing of the design comes.
+  const std::string hidden = at(dir, "hidden.jed");
+  r = run({"--json", "mach", "read", hidden});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out, "\"result\":\"read_protected\"")) << r.out;
+  EXPECT_EQ(r.err, "qx3: the MACH is read-protected: its fuses read as 0; nothing written to " + hidden + "\n");
+  EXPECT_FALSE(std::filesystem::exists(hidden));
 }
 
 TEST_F(mach_commands, a_mach_that_stays_non_blank_fails_the_erase) {

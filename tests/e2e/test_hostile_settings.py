@@ -259,13 +259,15 @@ class WhatReachesTheTerminal(unittest.TestCase):
         # qx3 and qx3sim on /dev/tty; qx3 on its controlling terminal by that
         # terminal's own name, with none of its standard streams on it (fd 3
         # holds the terminal, so that it is not hung up meanwhile).
+        # qx3 says it in English.
+        qx3_own = "the terminal qx3 itself runs on"
         cases = [
-            ("qx3 on /dev/tty", 'exec "$0" --port /dev/tty info 2>"$1"', program("qx3")),
-            ("qx3sim on /dev/tty", 'exec "$0" --tty /dev/tty 2>"$1"', program("qx3sim")),
+            ("qx3 on /dev/tty", 'exec "$0" --port /dev/tty info 2>"$1"', program("qx3"), qx3_own),
+            ("qx3sim on /dev/tty", 'exec "$0" --tty /dev/tty 2>"$1"', program("qx3sim"), own),
             ("qx3 on its terminal's name",
-             'p=$(tty); exec "$0" --port "$p" info 3<&0 </dev/null >/dev/null 2>"$1"', program("qx3")),
+             'p=$(tty); exec "$0" --port "$p" info 3<&0 </dev/null >/dev/null 2>"$1"', program("qx3"), qx3_own),
         ]
-        for name, script, binary in cases:
+        for name, script, binary, said in cases:
             with self.subTest(name):
                 child = pexpect.spawn("/bin/sh", ["-c", script, binary, errors], dimensions=(25, 80),
                                       env={k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")})
@@ -276,7 +278,7 @@ class WhatReachesTheTerminal(unittest.TestCase):
                 self.assertNotIn(b"Hr", child.before)
                 self.assertTrue(after[3] & termios.ICANON and after[3] & termios.ECHO)
                 with open(errors, encoding="utf-8") as f:
-                    self.assertIn(own, f.read())
+                    self.assertIn(said, f.read())
 
 if __name__ == "__main__":
     unittest.main()

@@ -53,7 +53,7 @@ class Pipes(unittest.TestCase):
         result = json.loads(out)
         chip = b"\xff" * 0x400 + image + b"\xff" * (8192 - 0x400 - len(image))
         self.assertEqual((result["command"], result["result"], result["eprom"], result["bytes"], result["checksum"]),
-                         ("program", "ok", "2764", 8192, sum(chip) & 0xFFFF))
+                         ("program", "ok", "2764", 8192, f"{sum(chip) & 0xFFFF:04X}"))
         self.assertEqual(result["port"], self.sim.path)
         self.assertEqual(read(self.dest), chip)
 
