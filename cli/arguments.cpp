@@ -4,7 +4,7 @@
 #include <vector>
 
 const char* const USAGE_TEXT =
-    "usage: qx3 [--port PATH | --port sim[:OPTIONS]] [--json] [--quiet] [OPTIONS] COMMAND [ARGS]\n"
+    "usage: qx3 [--port PATH | --port sim[:OPTIONS]]... [--json] [--quiet] [OPTIONS] COMMAND [ARGS]\n"
     "\n"
     "  info                     find the module; print port, version, EPROM type\n"
     "  read source|dest FILE    read an EPROM into FILE\n"
@@ -39,8 +39,10 @@ const char* const USAGE_TEXT =
     ".mot .s) or raw binary (.bin .rom .img), by their extension or --format; the\n"
     "content must match. Only the addresses a file gives are programmed and\n"
     "compared.\n"
+    "Several --port run the command on every module at once, one line each.\n"
     "Exit codes: 0 done, 1 the device said no, 2 usage, file or format error,\n"
-    "3 no module found, 4 communication error. See qx3(1).\n";
+    "3 no module found, 4 communication error; the worst of them with several\n"
+    "--port. See qx3(1).\n";
 
 namespace {
 
@@ -155,7 +157,12 @@ std::optional<std::string> parse_arguments(int argc, const char* const* argv, ar
         value = arg.substr(7);
       }
       if (value.empty()) return "--port needs a tty path or sim[:OPTIONS]";
+      // The same device twice would be opened twice; simulated modules are
+      // each their own.
+      for (const std::string& given : out.ports)
+        if (given == value && !value.starts_with("sim")) return "--port " + value + " given twice";
       out.port = value;
+      out.ports.push_back(value);
     } else {
       return "unknown option " + arg;
     }
@@ -174,6 +181,9 @@ std::optional<std::string> parse_arguments(int argc, const char* const* argv, ar
     if (form.files >= 2) out.output = words[word_count + 1];
     if (out.protect && form.kind != command_kind::CONVERT) return "--protect belongs to convert";
     if (auto misplaced = misplaced_option(out)) return misplaced;
+    // Every module would write the one file.
+    if (out.ports.size() > 1 && (form.kind == command_kind::READ || form.kind == command_kind::MACH_READ))
+      return out.name + " writes one file: give one --port";
     return std::nullopt;
   }
   std::string typed;

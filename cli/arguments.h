@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/image_files.h"
 
@@ -27,6 +28,7 @@ struct arguments {
   std::optional<std::string> expect;  // the chip the module must report: 2764, 27128, 27256, mach
   bool verbose = false;        // -v: the line trace on standard error
   std::optional<std::string> port;  // --port: COM1's wiring; COM2 then none
+  std::vector<std::string> ports;   // every --port given: more than one is a gang
   bool json = false;
   bool quiet = false;
 };

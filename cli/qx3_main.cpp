@@ -12,6 +12,7 @@
 #include "cli/image_files.h"
 #include "cli/jedec_checks.h"
 #include "cli/jedec_input.h"
+#include "cli/line_silence.h"
 #include "cli/module_steps.h"
 #include "cli/port_reasons.h"
 #include "cli/progress_display.h"
@@ -22,6 +23,7 @@
 #include "link/link.h"
 #include "link/module.h"
 #include "link/op_sink.h"
+#include "platform/child_processes.h"
 #include "platform/clock.h"
 #include "platform/path_kind.h"
 #include "platform/shown_text.h"
@@ -191,6 +193,7 @@ std::optional<qx3_outcome> refused_port(const qx3_state& qx3) {
 qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
   if (auto refusal = refused_port(qx3)) return *refusal;
+  wait_for_silent_lines(qx3.wired, qx3.args.quiet);
   // The trace takes standard error whole: no progress bar beside it.
   if (qx3.args.verbose) platform::trace_to_standard_error();
   progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet && !qx3.args.verbose);
@@ -217,11 +220,16 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   return write_outputs(qx3);
 }
 
-qx3_outcome run_command(qx3_state& qx3, qx3_starter start) {
-  if (auto refusal = read_inputs(qx3)) return file_refused(*refusal);
-  if (auto refusal = open_outputs(qx3)) return file_refused(*refusal);
-  if (qx3.args.command == command_kind::CONVERT) return convert(qx3);
-  return run_on_module(qx3, start);
+// A run on the module, its reports going to qx3's sink. The port the
+// module answered on is given back after, so that a next run in the same
+// process looks for the module afresh.
+qx3_outcome run_reported(qx3_state& qx3, qx3_starter start) {
+  cli_sink sink(qx3);
+  the_program().sink = &sink;
+  qx3_outcome outcome = run_on_module(qx3, start);
+  the_program().sink = nullptr;
+  the_program().link_port.reset();
+  return outcome;
 }
 
 // A write to standard output that failed (error, an errno) is said, and a
@@ -241,33 +249,10 @@ int with_standard_output_written(int code) {
   return with_output_error(errno != 0 ? errno : EIO, code);
 }
 
-}  // namespace
-
-int qx3_main(int argc, const char* const* argv, qx3_starter start) {
-  qx3_state qx3;
-  const platform::micros began = platform::now_us();
-  qx3_outcome outcome;
-  if (auto error = parse_arguments(argc - 1, argv + 1, qx3.args)) {
-    outcome = failed(EXIT_USAGE, "usage_error", *error + " (qx3 --help lists the commands)");
-  } else if (qx3.args.command == command_kind::HELP) {
-    std::fputs(USAGE_TEXT, stdout);
-    return with_standard_output_written(EXIT_DONE);
-  } else if (qx3.args.command == command_kind::VERSION) {
-    std::printf("qx3 %s\n", QX3_VERSION);
-    return with_standard_output_written(EXIT_DONE);
-  } else if (qx3.args.command == command_kind::LIST) {
-    print_chip_list(qx3.args.json);
-    return with_standard_output_written(EXIT_DONE);
-  } else {
-    cli_sink sink(qx3);
-    the_program().sink = &sink;
-    outcome = run_command(qx3, start);
-    the_program().sink = nullptr;
-    // The port the module answered on is given back, so that a next run in
-    // the same process looks for the module afresh.
-    the_program().link_port.reset();
-  }
-  // An output the run did not finish keeps its old file.
+// The end of a run, once its outcome is known: an output the run did not
+// finish keeps its old file, the result is printed, and a trace that could
+// not be written to its end says so. Returns the exit code.
+int finish(qx3_state& qx3, const qx3_outcome& outcome, platform::micros began) {
   drop_output(qx3.output);
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
   progress_end();
@@ -281,4 +266,41 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
     if (code == EXIT_DONE) return EXIT_USAGE;
   }
   return code;
+}
+
+// One process per port, all at once, each on the input checked here; their
+// results in the order of the ports.
+int run_gang(qx3_state& qx3, qx3_starter start, platform::micros began) {
+  const std::vector<std::string> ports = qx3.args.ports;
+  const std::vector<platform::child_result> results = platform::run_in_children(ports.size(), [&](std::size_t i) {
+    qx3.args.port = ports[i];
+    return finish(qx3, run_reported(qx3, start), began);
+  });
+  return with_standard_output_written(print_gang(qx3, results));
+}
+
+// The files first, so that a bad one costs no search; then the module, on
+// every port at once when several are given.
+int run_command(qx3_state& qx3, qx3_starter start, platform::micros began) {
+  if (auto refusal = read_inputs(qx3)) return finish(qx3, file_refused(*refusal), began);
+  if (auto refusal = open_outputs(qx3)) return finish(qx3, file_refused(*refusal), began);
+  if (qx3.args.command == command_kind::CONVERT) return finish(qx3, convert(qx3), began);
+  if (qx3.args.ports.size() > 1) return run_gang(qx3, start, began);
+  return finish(qx3, run_reported(qx3, start), began);
+}
+
+}  // namespace
+
+int qx3_main(int argc, const char* const* argv, qx3_starter start) {
+  qx3_state qx3;
+  const platform::micros began = platform::now_us();
+  if (auto error = parse_arguments(argc - 1, argv + 1, qx3.args))
+    return finish(qx3, failed(EXIT_USAGE, "usage_error", *error + " (qx3 --help lists the commands)"), began);
+  switch (qx3.args.command) {
+    case command_kind::HELP: std::fputs(USAGE_TEXT, stdout); break;
+    case command_kind::VERSION: std::printf("qx3 %s\n", QX3_VERSION); break;
+    case command_kind::LIST: print_chip_list(qx3.args.json); break;
+    default: return run_command(qx3, start, began);
+  }
+  return with_standard_output_written(EXIT_DONE);
 }

@@ -108,13 +108,19 @@ std::string report_json(const verify_report& report) {
       .str();
 }
 
+bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1; }
+
+std::string command_name(const qx3_state& qx3) { return qx3.args.name.empty() ? "?" : qx3.args.name; }
+
 std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
   json_object o;
-  o.text("command", qx3.args.name.empty() ? "?" : qx3.args.name);
+  o.text("command", command_name(qx3));
   if (qx3.com) {
     o.text("port", port_text(qx3)).integer("com", qx3.com);
   } else {
-    o.null("port").null("com");
+    // With several ports each object still names its own.
+    if (in_gang(qx3)) o.text("port", *qx3.args.port); else o.null("port");
+    o.null("com");
   }
   if (qx3.version) o.number("version", *qx3.version, 2); else o.null("version");
   if (qx3.chip) o.text("eprom", qx3.chip->name); else o.null("eprom");
@@ -133,19 +139,48 @@ std::string outcome_json(const qx3_state& qx3, const qx3_outcome& outcome) {
 int print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   // An image written to standard output keeps it for its bytes alone.
   FILE* out = qx3.output.standard_output ? stderr : stdout;
+  const std::string port = in_gang(qx3) ? *qx3.args.port + ": " : "";
   if (qx3.args.json) {
     std::fprintf(out, "%s\n", outcome_json(qx3, outcome).c_str());
   } else if (outcome.exit_code == 0 && !qx3.args.quiet) {
-    std::fprintf(out, "%s\n", shown_lines(success_text(qx3)).c_str());
-  } else if (qx3.report) {
+    std::fprintf(out, "%s%s\n", port.c_str(),
+                 shown_lines(in_gang(qx3) ? success_text(qx3, ", ") : success_text(qx3)).c_str());
+  } else if (qx3.report && !in_gang(qx3)) {
     std::fputs(report_text(*qx3.report).c_str(), out);
   }
   errno = 0;
   const bool written = std::fflush(out) == 0 && !std::ferror(out);
   // A failed write to standard error cannot be told anywhere.
   const int error = written || out != stdout ? 0 : errno != 0 ? errno : EIO;
-  if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(outcome.message).c_str());
+  if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(port + outcome.message).c_str());
   return error;
+}
+
+int print_gang(const qx3_state& qx3, const std::vector<platform::child_result>& results) {
+  int worst = EXIT_DONE;
+  std::string objects;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const platform::child_result& r = results[i];
+    const int code = r.signal ? 128 + r.signal : r.exit_code;
+    worst = std::max(worst, code);
+    std::string out = r.out;
+    std::string err = r.err;
+    if (r.signal)
+      err += "qx3: " + platform::shown_text(qx3.args.ports[i]) + ": ended by signal " + std::to_string(r.signal) + "\n";
+    if (qx3.args.json) {
+      while (!out.empty() && out.back() == '\n') out.pop_back();
+      // A process that ended before its result still has its object.
+      if (out.empty())
+        out = json_object().text("command", command_name(qx3)).text("port", qx3.args.ports[i])
+                  .text("result", "ended").integer("exit_code", code).str();
+      objects += (objects.empty() ? "" : ",") + out;
+    } else {
+      std::fputs(out.c_str(), stdout);
+    }
+    std::fputs(err.c_str(), stderr);
+  }
+  if (qx3.args.json) std::printf("[%s]\n", objects.c_str());
+  return worst;
 }
 
 void print_chip_list(bool json) {

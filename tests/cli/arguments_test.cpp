@@ -45,6 +45,12 @@ TEST(arguments, the_forms_qx3_takes) {
   ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--quiet", "--json", "read", "source", "x"}, a), std::nullopt);
   EXPECT_EQ(a.port, "/dev/ttyUSB0");
   EXPECT_TRUE(a.quiet && a.json && a.source);
+  EXPECT_EQ(a.ports, std::vector<std::string>{"/dev/ttyUSB0"});
+
+  // Several ports, in their order; the simulated module may come more than once.
+  ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--port", "sim", "--port=sim", "--port", "/dev/ttyUSB1", "blank"}, a),
+            std::nullopt);
+  EXPECT_EQ(a.ports, (std::vector<std::string>{"/dev/ttyUSB0", "sim", "sim", "/dev/ttyUSB1"}));
 }
 
 TEST(arguments, refusals_name_what_is_wrong) {
@@ -66,6 +72,9 @@ TEST(arguments, refusals_name_what_is_wrong) {
       {{"--patch", "--no-blank-check", "program", "x"}, "--patch and --no-blank-check exclude each other"},
       {{"--format", "ihex", "program", "x"}, "--format takes hex, srec, bin or jedec"},
       {{"--format"}, "--format takes hex, srec, bin or jedec"},
+      {{"--port", "/dev/ttyUSB0", "--port=/dev/ttyUSB0", "blank"}, "--port /dev/ttyUSB0 given twice"},
+      {{"--port", "a", "--port", "b", "read", "dest", "x"}, "read writes one file: give one --port"},
+      {{"--port", "a", "--port", "b", "mach", "read", "x"}, "mach read writes one file: give one --port"},
   };
   for (const row& r : rows) {
     arguments a;
