@@ -1,0 +1,176 @@
+"""What qx3 reports, as scripts read it: JSON that every parser takes, ports
+that cannot be a module refused at once, a module still sending an
+interrupted transfer waited for, and several modules at once."""
+
+import json
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from session import BUILD, DEADLINE, OPERATION_DEADLINE, Simulator, program, scratch_folder
+
+
+def qx3(*args):
+    """qx3 with no terminal: its exit code, stdout and stderr as bytes."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
+    done = subprocess.run([program("qx3"), *args], stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                          timeout=OPERATION_DEADLINE)
+    return done.returncode, done.stdout, done.stderr
+
+
+def parsed(out):
+    """The JSON on stdout, which must be UTF-8 to the last byte."""
+    return json.loads(out.decode("utf-8", errors="strict"))
+
+
+FIELDS = {"command", "port", "com", "version", "eprom", "result", "message", "bytes", "checksum", "duration",
+          "exit_code"}
+
+
+class Json(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.fsencode(scratch_folder(self, "qx3-json-"))
+        self.sim = Simulator("type=2764", "pace=fast")
+        self.addCleanup(self.sim.stop)
+
+    def name(self, text):
+        """A path in the scratch folder whose name holds the ISO-8859-1 byte
+        of e-acute, which is not UTF-8, before an extension kept as it is."""
+        stem, extension = os.path.splitext(text)
+        return os.path.join(self.dir, (stem.replace("e", "\xe9") + extension).encode("latin-1"))
+
+    def test_every_command_prints_one_object_in_utf8(self):
+        image = self.name("image.bin")
+        with open(image, "wb") as f:
+            f.write(bytes(range(256)) * 2)
+        other = self.name("other.bin")
+        with open(other, "wb") as f:
+            f.write(b"\x00" * 512)
+        design = os.path.join(BUILD, "DEMO.JED").encode()
+        rows = [
+            (["info"], 0, "ok", None),
+            (["blank"], 0, "ok", None),
+            (["copy"], 0, "ok", None),
+            (["program", image], 0, "ok", image),
+            (["verify", image], 0, "ok", image),
+            (["verify", other], 1, "mismatch", other),
+            (["read", "dest", self.name("back.hex")], 0, "ok", self.name("back.hex")),
+            (["read", "source", self.name("source.bin")], 0, "ok", self.name("source.bin")),
+            (["mach", "erase"], 0, "ok", None),
+            (["mach", "blank"], 0, "ok", None),
+            (["mach", "program", design], 0, "ok", design),
+            (["mach", "verify", design], 0, "ok", design),
+            (["mach", "read", self.name("back.jed")], 0, "ok", self.name("back.jed")),
+            (["mach", "blank"], 1, "not_blank", None),
+            (["convert", design, self.name("design.bin")], 0, "ok", self.name("design.bin")),
+            (["mach", "protect"], 0, "ok", None),
+            (["mach", "read", self.name("hidden.jed")], 1, "read_protected", self.name("hidden.jed")),
+            (["verify", self.name("missing.bin")], 2, "file_error", self.name("missing.bin")),
+        ]
+        for args, code, result, named in rows:
+            with self.subTest(args=args):
+                done, out, err = qx3("--port", self.sim.path, "--json", *args)
+                self.assertEqual(done, code, err)
+                report = parsed(out)
+                self.assertLessEqual(FIELDS, set(report))
+                self.assertEqual((report["result"], report["exit_code"]), (result, code))
+                if named:
+                    # Each byte that is not UTF-8 as \xNN, the rest as it is.
+                    shown = os.path.basename(named).decode("latin-1").replace("\xe9", "\\xE9")
+                    self.assertIn(shown, report["message"])
+                self.assertEqual(err.count(b"\n"), 0 if code == 0 else 1, err)
+
+    def test_bytes_and_checksum_match_the_text_line(self):
+        back = os.path.join(self.dir, b"back.bin")
+        code, out, err = qx3("--port", self.sim.path, "read", "dest", back)
+        self.assertEqual(code, 0, err)
+        code, json_out, err = qx3("--port", self.sim.path, "--json", "read", "dest", back)
+        report = parsed(json_out)
+        self.assertEqual((report["bytes"], report["checksum"]), (8192, "E000"))
+        self.assertIn(f"8192 bytes, checksum {report['checksum']}", out.decode())
+
+
+class Ports(unittest.TestCase):
+    def test_what_cannot_be_a_module_is_refused_at_once(self):
+        folder = scratch_folder(self, "qx3-ports-")
+        plain = os.path.join(folder, "plain")
+        with open(plain, "w"):
+            pass
+        missing = os.path.join(folder, "ttyUSB9")
+        rows = [
+            (plain, 2, f"qx3: --port {plain}: a regular file, not a serial device\n"),
+            (folder, 2, f"qx3: --port {folder}: a directory, not a serial device\n"),
+            (missing, 3, f"qx3: no module found: COM1 ({missing}): no such device\n"),
+        ]
+        for port, code, line in rows:
+            with self.subTest(port=port):
+                began = time.monotonic()
+                self.assertEqual(qx3("--port", port, "info"), (code, b"", line.encode()))
+                # The search of a port takes 2 s.
+                self.assertLess(time.monotonic() - began, 1.5)
+
+
+class AfterAnInterruption(unittest.TestCase):
+    def test_an_interrupted_read_is_waited_for_then_info_succeeds(self):
+        folder = scratch_folder(self, "qx3-interrupted-")
+        # At line pace a 2764 read streams for about 9 s.
+        sim = Simulator("type=2764", "pace=line")
+        self.addCleanup(sim.stop)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
+        reader = subprocess.Popen([program("qx3"), "--port", sim.path, "read", "dest", os.path.join(folder, "x.bin")],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=env)
+        end = time.monotonic() + DEADLINE
+        while "Yr" not in sim.commands() and time.monotonic() < end:
+            time.sleep(0.05)
+        time.sleep(1.0)  # well into the stream
+        reader.send_signal(signal.SIGTERM)
+        reader.wait(timeout=DEADLINE)
+        code, out, err = qx3("--port", sim.path, "--json", "info")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, b"qx3: the module is still sending an interrupted transfer; waiting\n")
+        self.assertEqual(parsed(out)["eprom"], "2764")
+
+
+class Gang(unittest.TestCase):
+    def test_three_modules_at_once_one_of_them_failing(self):
+        folder = scratch_folder(self, "qx3-gang-")
+        sims = [Simulator("type=2764", "pace=fast", *faults) for faults in ([], ["bad_sum=1"], [])]
+        for sim in sims:
+            self.addCleanup(sim.stop)
+        image = os.path.join(folder, "image.bin")
+        with open(image, "wb") as f:
+            f.write(bytes(range(256)) * 4)
+        ports = [arg for sim in sims for arg in ("--port", sim.path)]
+
+        code, out, err = qx3(*ports, "--json", "program", image)
+        self.assertEqual(code, 4, err)
+        reports = parsed(out)
+        self.assertEqual([r["port"] for r in reports], [sim.path for sim in sims])
+        self.assertEqual([r["exit_code"] for r in reports], [0, 4, 0])
+        self.assertEqual([r["result"] for r in reports], ["ok", "communication_error", "ok"])
+        self.assertEqual(err.decode().splitlines(), [f"qx3: {sims[1].path}: " + reports[1]["message"]])
+        for sim in (sims[0], sims[2]):
+            self.assertEqual(sim.commands().count("Yw"), 4)  # each non-uniform block once
+
+        code, out, err = qx3(*ports, "verify", image)
+        self.assertEqual(code, 4)
+        lines = out.decode().splitlines()
+        self.assertEqual([line.split(": ")[0] for line in lines], [sims[0].path, sims[2].path])
+        self.assertTrue(all(" matches " in line for line in lines), lines)
+
+        # A file refused once, before any module is looked for.
+        logs = [sim.commands() for sim in sims]
+        bad = os.path.join(folder, "bad.hex")
+        with open(bad, "w") as f:
+            f.write(":0100000041BE\n")
+        code, out, err = qx3(*ports, "--json", "program", bad)
+        self.assertEqual((code, parsed(out)["result"]), (2, "file_error"))
+        self.assertEqual(err.count(b"\n"), 1)
+        self.assertEqual([sim.commands() for sim in sims], logs)
+
+
+if __name__ == "__main__":
+    unittest.main()
