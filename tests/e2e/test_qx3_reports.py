@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from session import BUILD, DEADLINE, OPERATION_DEADLINE, Simulator, program, scratch_folder
+from session import BUILD, DEADLINE, OPERATION_DEADLINE, Simulator, line_paced, program, scratch_folder
 
 
 def qx3(*args):
@@ -29,6 +29,7 @@ FIELDS = {"command", "port", "com", "version", "eprom", "result", "message", "by
           "exit_code"}
 
 
+@line_paced
 class Json(unittest.TestCase):
     def setUp(self):
         self.dir = os.fsencode(scratch_folder(self, "qx3-json-"))
@@ -112,6 +113,7 @@ class Ports(unittest.TestCase):
                 self.assertLess(time.monotonic() - began, 1.5)
 
 
+@line_paced
 class AfterAnInterruption(unittest.TestCase):
     def test_an_interrupted_read_is_waited_for_then_info_succeeds(self):
         folder = scratch_folder(self, "qx3-interrupted-")
@@ -134,6 +136,7 @@ class AfterAnInterruption(unittest.TestCase):
         self.assertEqual(parsed(out)["eprom"], "2764")
 
 
+@line_paced
 class Gang(unittest.TestCase):
     def test_three_modules_at_once_one_of_them_failing(self):
         folder = scratch_folder(self, "qx3-gang-")
