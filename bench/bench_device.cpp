@@ -179,8 +179,11 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
   char value[96];
   std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", bench::median(ratios), bench::median(seconds),
                 virtual_run.seconds);
-  const bool ratio_ok = same_end && bench::median(ratios) <= 1.02;
-  row(name + " real / virtual time", value, "<= 1.02", ratio_ok);
+  // On qx3sim no faster either: the line it serves carries no more than the
+  // in-process one.
+  const bool on_qx3sim = where == module_at::QX3SIM;
+  const bool ratio_ok = same_end && bench::median(ratios) <= 1.02 && (!on_qx3sim || bench::median(ratios) >= 0.98);
+  row(name + " real / virtual time", value, on_qx3sim ? "0.98 to 1.02" : "<= 1.02", ratio_ok);
 
   std::snprintf(value, sizeof value, "%.2f %%", bench::median(shares));
   // In-process the host's cost is the program's alone; on a tty the host

@@ -225,11 +225,14 @@ int main(int argc, char** argv) {
   char value[96];
   std::snprintf(value, sizeof value, "%.3f s", bench::median(fixed));
   bench::reference_row("qx3 read on qx3sim, fixed cost per call (the protocol's pauses)", value);
+  // qx3sim paces like the in-process module: faster would mean it carries
+  // more than a line does.
   auto whole = [&](const char* name, const std::vector<double>& real, double virtual_seconds) {
     const double ratio = bench::median(real) / virtual_seconds;
     std::snprintf(value, sizeof value, "%.4f (%.3f s / %.3f s)", ratio, bench::median(real), virtual_seconds);
-    row(std::string("qx3 ") + name + " of a 2764 on qx3sim, real / virtual time", value, "<= 1.02", ratio <= 1.02);
-    return ratio <= 1.02;
+    const bool ok = ratio >= 0.98 && ratio <= 1.02;
+    row(std::string("qx3 ") + name + " of a 2764 on qx3sim, real / virtual time", value, "0.98 to 1.02", ok);
+    return ok;
   };
   ok = whole("program", program_real, program_virtual) && ok;
   ok = whole("read", read_real, read_virtual) && ok;

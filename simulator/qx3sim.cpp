@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -232,9 +233,30 @@ struct line_writer {
   }
 };
 
+// The client's bytes as a line carries them: a pseudo-terminal hands over
+// at once what a line takes a frame time per byte to bring, so each byte is
+// taken one frame after the later of its arrival and the end of the byte
+// before it, as the in-process line does.
+struct line_reader {
+  platform::micros wire_free = 0;
+
+  void take(sim::module& m, const std::uint8_t* bytes, std::size_t count, const sim::line_format& client) {
+    const sim::line_format& framed = client.baud ? client : sim::MODULE_FORMAT;
+    const platform::micros frame = m.settings().pace == sim::pace_mode::LINE
+                                       ? 1'000'000ull * sim::frame_bits(framed) / framed.baud
+                                       : m.byte_time();
+    const platform::micros now = now_us();
+    for (std::size_t i = 0; i < count; ++i) {
+      wire_free = std::max(now, wire_free) + frame;
+      for (std::uint8_t seen : sim::reframe(bytes[i], client, sim::MODULE_FORMAT)) m.receive(seen, wire_free);
+    }
+  }
+};
+
 int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked) {
   std::uint64_t logged = 0;  // entries of the full log written so far
   std::string reported_error;
+  line_reader reader;
   line_writer writer;
   while (!stop_requested) {
     // A byte already due waits for the line to take it (POLLOUT); a later
@@ -273,9 +295,7 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
         std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
         return 1;
       }
-      platform::micros now = now_us();
-      for (ssize_t i = 0; i < n; ++i)
-        for (std::uint8_t seen : sim::reframe(buffer[i], client, sim::MODULE_FORMAT)) m.receive(seen, now);
+      if (n > 0) reader.take(m, buffer, static_cast<std::size_t>(n), client);
     } else if (p.revents & (POLLHUP | POLLERR)) {
       std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
       return 1;

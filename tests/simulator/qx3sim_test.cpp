@@ -135,6 +135,40 @@ std::string read_for(int fd, int ms) {
   }
 }
 
+// A pseudo-terminal hands a byte over at once; qx3sim still takes it only
+// once a 9600 bit/s line would have brought it, and its echo needs as long
+// again to come back: one byte at a time, each echo waited for, no round
+// trip takes less than two byte times.
+TEST(qx3sim_test, an_echo_comes_back_two_byte_times_after_its_byte_left) {
+  child sim = start_qx3sim({"type=2764", "pace=line"});
+  ASSERT_GT(sim.pid, 0);
+  std::string path = read_until(sim.out, "\n");
+  ASSERT_FALSE(path.empty());
+  path.pop_back();
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0) << path;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+
+  // 'q' starts no command: it is echoed and ignored.
+  constexpr int ROUND_TRIPS = 40;
+  constexpr auto BYTE_TIME = std::chrono::microseconds(10'000'000 / 9600);
+  const auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < ROUND_TRIPS; ++i) {
+    ASSERT_EQ(write(fd, "q", 1), 1);
+    ASSERT_EQ(read_until(fd, "q"), "q") << "round trip " << i;
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - began, ROUND_TRIPS * 2 * BYTE_TIME);
+
+  close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
 // The module's line is 9600 bit/s: a client that sets its side of the
 // pseudo-terminal to another rate gets garbled bytes or nothing. (A
 // pseudo-terminal keeps 8 data bits and no parity whatever it is asked, so
