@@ -2,20 +2,6 @@
 
 #include <cstdio>
 
-std::string latin1_to_utf8(std::string_view latin1) {
-  std::string out;
-  for (char ch : latin1) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of text (no

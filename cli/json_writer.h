@@ -1,5 +1,5 @@
-// A JSON object written member by member, in the order given. Its texts are
-// UTF-8; the system's own texts are ISO-8859-1 and go through latin1_to_utf8.
+// A JSON object written member by member, in the order given; its texts
+// always UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,3 @@ class json_object {
 // it is, and each byte that is not part of it (a file name's ISO-8859-1
 // letter) as the four characters \xNN, so the literal is always UTF-8.
 std::string json_string(std::string_view text);
-
-// The system's ISO-8859-1 texts ("Erreur v\xE9rification") in UTF-8.
-std::string latin1_to_utf8(std::string_view latin1);

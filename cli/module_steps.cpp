@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t FUSE_BYTES = FUSE_ROWS * FUSE_COLUMNS;
-
 // The chip the command works on is the one --expect names.
 bool expected_chip(qx3_state& qx3, const char* name) {
   if (!qx3.args.expect || *qx3.args.expect == name) return true;
@@ -25,7 +23,6 @@ bool expected_chip(qx3_state& qx3, const char* name) {
 op_result ask_chip(qx3_state& qx3) {
   qx3.chip = ask_eprom_size();
   if (!qx3.chip) return OP_BAD_REPLY;
-  qx3.bytes = qx3.chip->bytes;
   return expected_chip(qx3, qx3.chip->name) ? OP_DONE : OP_DEVICE_FAILED;
 }
 
@@ -86,11 +83,7 @@ op_result before_programming(qx3_state& qx3) {
   return blank_check_eprom();
 }
 
-op_result info_step(qx3_state& qx3) {
-  const op_result r = ask_chip(qx3);
-  qx3.bytes = 0;
-  return r;
-}
+op_result info_step(qx3_state& qx3) { return ask_chip(qx3); }
 
 op_result read_step(qx3_state& qx3) {
   if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
@@ -120,10 +113,11 @@ op_result program_step(qx3_state& qx3) {
 op_result verify_step(qx3_state& qx3) {
   if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
   if (!load_image(qx3)) return OP_WRONG_BUFFER;
-  qx3.bytes = qx3.image.given_below(qx3.chip->bytes);
   const std::uint16_t checksum = *qx3.checksum;
   const op_result r = verify_given(qx3);
   qx3.checksum = checksum;
+  // Once the chip came through, what counts is the bytes compared.
+  if (r == OP_DONE || r == OP_DEVICE_FAILED) qx3.bytes = qx3.image.given_below(qx3.chip->bytes);
   return r;
 }
 
@@ -139,7 +133,6 @@ op_result copy_step(qx3_state& qx3) {
 // the design, so it is a refusal, not a file.
 op_result mach_read_step(qx3_state& qx3) {
   if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
-  qx3.bytes = FUSE_BYTES;
   const op_result r = read_mach();
   if (r != OP_DONE) return r;
   for (int row = 0; row < FUSE_ROWS; ++row)
@@ -149,10 +142,9 @@ op_result mach_read_step(qx3_state& qx3) {
   return OP_DEVICE_FAILED;
 }
 
-template <op_result (*operation)(), bool transfers_map>
+template <op_result (*operation)()>
 op_result mach_step(qx3_state& qx3) {
   if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
-  if (transfers_map) qx3.bytes = FUSE_BYTES;
   return operation();
 }
 
@@ -161,7 +153,6 @@ op_result mach_step(qx3_state& qx3) {
 op_result dry_run_step(qx3_state& qx3) {
   if (is_mach_command(qx3.args.command)) return expected_chip(qx3, "mach") ? OP_DONE : OP_DEVICE_FAILED;
   const op_result r = ask_chip(qx3);
-  qx3.bytes = 0;
   if (r != OP_DONE) return r;
   const bool image = qx3.args.command == command_kind::PROGRAM || qx3.args.command == command_kind::VERIFY;
   return image && !load_image(qx3) ? OP_WRONG_BUFFER : OP_DONE;
@@ -176,12 +167,12 @@ module_step step_of(command_kind command) {
     case command_kind::VERIFY: return verify_step;
     case command_kind::COPY: return copy_step;
     case command_kind::MACH_READ: return mach_read_step;
-    case command_kind::MACH_BLANK: return mach_step<blank_check_mach, false>;
-    case command_kind::MACH_ERASE: return mach_step<erase_mach, false>;
-    case command_kind::MACH_PROTECT: return mach_step<protect_mach, false>;
-    case command_kind::MACH_PROGRAM: return mach_step<program_mach, true>;
-    case command_kind::MACH_VERIFY: return mach_step<verify_mach, true>;
-    case command_kind::MACH_COPY: return mach_step<copy_mach_from_eprom, false>;
+    case command_kind::MACH_BLANK: return mach_step<blank_check_mach>;
+    case command_kind::MACH_ERASE: return mach_step<erase_mach>;
+    case command_kind::MACH_PROTECT: return mach_step<protect_mach>;
+    case command_kind::MACH_PROGRAM: return mach_step<program_mach>;
+    case command_kind::MACH_VERIFY: return mach_step<verify_mach>;
+    case command_kind::MACH_COPY: return mach_step<copy_mach_from_eprom>;
     default: return nullptr;
   }
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/json_writer.h"
 #include "cli/progress_text.h"
 #include "platform/clock.h"
 #include "platform/standard_streams.h"
@@ -39,11 +38,11 @@ void draw(std::int32_t done, std::int32_t total) {
 
 void progress_enable(bool on) { progress = progress_state{on}; }
 
-void progress_title(const char* latin1_title) {
+void progress_title(const char* title) {
   if (!progress.enabled) return;
   progress_complete();
   end_line();
-  std::fprintf(stderr, "%s\n", latin1_to_utf8(latin1_title).c_str());
+  std::fprintf(stderr, "%s\n", title);
   std::fflush(stderr);
   progress.step_start_ms = platform::millis();
   progress.total = 0;

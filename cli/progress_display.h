@@ -10,7 +10,7 @@ void progress_enable(bool on);
 // A step begins: the line of the step before is ended, the title printed.
 // A new step means the one before went through (an error would have ended
 // the operation), so its bar is drawn full first.
-void progress_title(const char* latin1_title);
+void progress_title(const char* title);
 // done of total bytes are through.
 void progress_update(std::int32_t done, std::int32_t total);
 // The step's transfer ended as a whole: the bar drawn full, unless an

@@ -8,6 +8,7 @@
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
 #include "cli/cli_sink.h"
+#include "cli/failure_text.h"
 #include "cli/file_bytes.h"
 #include "cli/image_files.h"
 #include "cli/jedec_checks.h"
@@ -153,8 +154,7 @@ qx3_outcome convert(qx3_state& qx3) {
 qx3_outcome judge(const qx3_state& qx3, op_result r) {
   if (qx3.refusal) return file_refused(*qx3.refusal);
   if (qx3.reported_error(REASON_COMMUNICATION) || r == OP_BAD_REPLY || r == OP_CHECKSUM_ERROR)
-    return failed(EXIT_COMMUNICATION, "communication_error",
-                  "communication error: the module's reply or checksum was wrong");
+    return failed(EXIT_COMMUNICATION, "communication_error", wrong_reply_text(qx3));
   if (r == OP_DEVICE_FAILED) return device_refusal(qx3);
   if (r != OP_DONE) return failed(EXIT_USAGE, "usage_error", "the buffer does not hold what the operation needs");
   return {};
@@ -213,7 +213,7 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
     qx3_outcome outcome = judge(qx3, r);
     if (outcome.exit_code != EXIT_DONE) return outcome;
   } catch (const link_timeout&) {
-    return failed(EXIT_COMMUNICATION, "communication_error", "communication error: the module stopped answering");
+    return failed(EXIT_COMMUNICATION, "communication_error", silence_text(qx3));
   }
   if (qx3.args.dry_run) return {};
   if (qx3.bytes > 0 && is_mach_command(qx3)) qx3.checksum = fuse_map_checksum();

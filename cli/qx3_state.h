@@ -14,7 +14,9 @@
 #include "cli/image_data.h"
 #include "cli/output_file.h"
 #include "cli/verify_report.h"
+#include "link/link_fault.h"
 #include "link/op_reason.h"
+#include "link/op_step.h"
 
 struct eprom_size;
 
@@ -34,6 +36,15 @@ enum exit_code : int {
   EXIT_COMMUNICATION = 4,
 };
 
+// Where a run was in the module's transfers, for an error that names it.
+struct transfer_place {
+  std::optional<op_step> step;  // the step under way; none before the first
+  std::int32_t done = 0;        // its bytes before the current block or row
+  std::int32_t total = 0;       // its bytes; 0 while no transfer began
+  std::int32_t unit = 0;        // the bytes of a block or a row
+  bool stopped = false;         // an error was reported within it
+};
+
 struct qx3_state {
   arguments args;
   std::array<boot::port_wiring, 2> wired;
@@ -49,6 +60,9 @@ struct qx3_state {
   // Whether an error of this reason was reported.
   bool reported_error(op_reason reason) const;
   bool read_protected = false;    // mach read: every fuse came as 0
+  transfer_place place;           // where the run is now
+  std::optional<link_fault> fault;  // the first wrong reply
+  transfer_place fault_place;     // where it came
 
   // A refusal met inside the operation (an image too large for the chip).
   std::optional<std::string> refusal;
@@ -61,7 +75,7 @@ struct qx3_state {
   // What the result line adds: the image's fill past the chip left out.
   std::optional<std::string> note;
   std::optional<std::uint16_t> checksum;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;  // the most bytes one step moved over the line
   double seconds = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "screen/screen_kit.h"
 
-void screen_sink::title(const char* text) { status_box(text); }
+void screen_sink::title(op_step, const char* text) { status_box(text); }
 
 // The bar counts steps: it is full when the last block or row begins.
 void screen_sink::progress(std::int32_t done, std::int32_t total, std::int32_t step) {

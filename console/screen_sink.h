@@ -7,7 +7,7 @@
 
 class screen_sink final : public op_sink {
  public:
-  void title(const char* text) override;
+  void title(op_step step, const char* text) override;
   void progress(std::int32_t done, std::int32_t total, std::int32_t step) override;
   void status(op_reason reason, const char* text) override;
   void error(op_reason reason, const char* text) override;

@@ -14,7 +14,7 @@ constexpr std::uint8_t BLANK_VALUE = 0xFF;
 
 op_result blank_check_eprom() {
   cmd_m0();
-  report_title("PROGRESSION DU TEST DE VIRGINITE DE L'EPROM DESTINATION");
+  report_title(STEP_BLANK_EPROM, "PROGRESSION DU TEST DE VIRGINITE DE L'EPROM DESTINATION");
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   link_command("Yb");

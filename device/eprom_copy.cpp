@@ -11,7 +11,7 @@ op_result copy_eprom() {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
-  report_title(eprom_title("PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION", *size).c_str());
+  report_title(STEP_COPY_EPROM, eprom_title("PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION", *size).c_str());
   for (int k = 0; k < size->blocks; ++k) {
     report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
     link_command("Yc");
@@ -23,7 +23,7 @@ op_result copy_eprom() {
 }
 
 op_result verify_eprom_copy() {
-  report_title("PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM");
+  report_title(STEP_VERIFY_EPROM_COPY, "PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM");
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   link_command("Yv");

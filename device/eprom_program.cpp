@@ -45,7 +45,7 @@ op_result write_eprom() {
   cmd_m0();
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
-  report_title(eprom_title("PROGRESSION PROGRAMMATION EPROM DESTINATION", *size).c_str());
+  report_title(STEP_PROGRAM_EPROM, eprom_title("PROGRESSION PROGRAMMATION EPROM DESTINATION", *size).c_str());
 
   for (int k = 0; k < size->blocks; ++k) {
     report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);

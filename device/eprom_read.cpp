@@ -11,7 +11,7 @@ namespace {
 
 // The module streams the whole device after one command; the image keeps
 // what arrived even when the sum disagrees or the module falls silent.
-op_result read_eprom(const char* command, const char* title, const char* success) {
+op_result read_eprom(const char* command, op_step step, const char* title, const char* success) {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
@@ -20,7 +20,7 @@ op_result read_eprom(const char* command, const char* title, const char* success
   // leaves an empty buffer, as a wrong sum does.
   the_program().buffer_kind = BUFFER_EMPTY;
   clear_prog_buffer();
-  report_title(eprom_title(title, *size).c_str());
+  report_title(step, eprom_title(title, *size).c_str());
   link_command(command);
   link_send_word(size->bytes);
 
@@ -49,9 +49,9 @@ op_result read_eprom(const char* command, const char* title, const char* success
 }  // namespace
 
 op_result read_source_eprom() {
-  return read_eprom("Xr", "PROGRESSION DE LA LECTURE EPROM SOURCE", "EPROM SOURCE LUE");
+  return read_eprom("Xr", STEP_READ_SOURCE, "PROGRESSION DE LA LECTURE EPROM SOURCE", "EPROM SOURCE LUE");
 }
 
 op_result read_destination_eprom() {
-  return read_eprom("Yr", "PROGRESSION DE LA LECTURE EPROM DESTINATION", "EPROM DESTINATION LUE");
+  return read_eprom("Yr", STEP_READ_DESTINATION, "PROGRESSION DE LA LECTURE EPROM DESTINATION", "EPROM DESTINATION LUE");
 }

@@ -26,7 +26,7 @@ op_result verify_eprom() {
   const eprom_size* size = ask_eprom_size();
   if (!size) return OP_BAD_REPLY;
   cmd_m0();
-  report_title(eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size).c_str());
+  report_title(STEP_VERIFY_EPROM, eprom_title("PROGRESSION VERIFICATION EPROM DESTINATION", *size).c_str());
 
   for (int k = 0; k < size->blocks; ++k) {
     report_progress(k * EPROM_BLOCK, size->bytes, EPROM_BLOCK);
@@ -46,6 +46,7 @@ op_result verify_eprom() {
     }
     const std::uint8_t module_sum = link_receive();
     const bool sum_agrees = (sum & 0xFF) == module_sum;
+    if (!sum_agrees) report_fault({FAULT_SUM, static_cast<std::uint16_t>(sum & 0xFF), module_sum});
     if (!sum_agrees || mismatch) {
       // The run ends with this block; its "OK" is still coming, and the
       // next command would take it for its echo.

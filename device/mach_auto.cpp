@@ -8,7 +8,7 @@ namespace {
 // A MACH found not blank is erased once before the usual programming, and
 // verified once more before it is protected.
 op_result erase_then_program() {
-  report_title("PROGRESSION DE L EFFACEMENT DU MACH");
+  report_title(STEP_ERASE_MACH, "PROGRESSION DE L EFFACEMENT DU MACH");
   cmd_z0();
   op_result r = blank_check_mach();
   if (r != OP_DONE) return r;

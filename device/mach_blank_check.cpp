@@ -7,7 +7,7 @@
 
 op_result blank_check_mach() {
   cmd_zi();
-  report_title("PROGRESSION BLANK TEST DU MACH");
+  report_title(STEP_BLANK_MACH, "PROGRESSION BLANK TEST DU MACH");
   link_command("Zb");
   return receive_verdict("REUSSITE TEST VIRGINITE MACH", REASON_NOT_BLANK, "ECHEC TEST VIRGINITE MACH");
 }

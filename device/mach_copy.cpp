@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 
 op_result verify_mach_copy() {
-  report_title("PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
+  report_title(STEP_VERIFY_MACH_COPY, "PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH");
   cmd_zi();
   link_command("Zv");
   return receive_verdict("COPIE MACH VERIFIEE", REASON_COPY_MISMATCH, "ECHEC VERIFICATION RECOPIE MACH");
@@ -18,7 +18,7 @@ op_result copy_mach_from_eprom() {
   const op_result r = erase_mach();
   if (r != OP_DONE) return r;
   cmd_zi();
-  report_title("PROGRESSION DE LA RECOPIE MACH");
+  report_title(STEP_COPY_MACH, "PROGRESSION DE LA RECOPIE MACH");
   link_command("Zc");
   // The module needs its time; an acknowledgement sent early waits in the
   // ring meanwhile.

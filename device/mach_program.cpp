@@ -13,7 +13,7 @@ op_result program_mach() {
   }
   if (erase_mach() != OP_DONE) return OP_DEVICE_FAILED;
   cmd_zi();
-  report_title("PROGRESSION PROGRAMMATION DU MACH");
+  report_title(STEP_PROGRAM_MACH, "PROGRESSION PROGRAMMATION DU MACH");
   link_command("Zw");
   if (!send_fuse_rows()) {
     comm_error();

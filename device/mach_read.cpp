@@ -8,7 +8,7 @@
 
 op_result read_mach() {
   cmd_zi();
-  report_title("PROGRESSION LECTURE DU MACH");
+  report_title(STEP_READ_MACH, "PROGRESSION LECTURE DU MACH");
   link_command("Zr");
   // The map is overwritten from here on: a time-out half-way leaves an
   // empty buffer, as a wrong sum does.

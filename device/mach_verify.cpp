@@ -12,7 +12,7 @@ op_result verify_mach() {
     return OP_WRONG_BUFFER;
   }
   cmd_zi();
-  report_title("PROGRESSION DE LA VERIFICATION DU MACH");
+  report_title(STEP_VERIFY_MACH, "PROGRESSION DE LA VERIFICATION DU MACH");
   link_command("Zr");
   // The first differing byte is reported at once, while the rest of the
   // stream still arrives.

@@ -13,8 +13,10 @@ constexpr int VERDICT_BAD_TRAILER = 5;
 
 bool module_sum_agrees(std::uint16_t sum) {
   const std::uint8_t module_sum = link_receive();
+  const bool agrees = (sum & 0xFF) == module_sum;
+  if (!agrees) report_fault({FAULT_SUM, static_cast<std::uint16_t>(sum & 0xFF), module_sum});
   link_expect_ok();
-  return (sum & 0xFF) == module_sum;
+  return agrees;
 }
 
 void drop_acknowledgement() {
@@ -33,6 +35,7 @@ op_result receive_verdict(const char* success, op_reason why_failed, const char*
     report_status(why_failed, failure);
     return OP_DEVICE_FAILED;
   }
+  report_fault({FAULT_VERDICT, 0, r});
   comm_error();
   return OP_BAD_REPLY;
 }

@@ -2,6 +2,7 @@
 // exchange in step and are not checked; every command starts by dropping
 // whatever an earlier exchange left in the ring.
 #include "link/link.h"
+#include "link/op_sink.h"
 
 #include "platform/clock.h"
 #include "serial/serial.h"
@@ -30,6 +31,8 @@ void link_expect_ok() {
   // in step; each wrong byte is shown once and the caller goes on.
   std::uint8_t first = link_receive();
   std::uint8_t second = link_receive();
+  if (first != 'O' || second != 'K')
+    report_fault({FAULT_ACKNOWLEDGEMENT, 'O' << 8 | 'K', static_cast<std::uint16_t>(first << 8 | second)});
   if (first != 'O') comm_error();
   if (second != 'K') comm_error();
 }

@@ -2,6 +2,7 @@
 // device operations.
 #include "link/link.h"
 #include "link/module.h"
+#include "link/op_sink.h"
 
 double query_version() {
   link_command("V");
@@ -14,13 +15,15 @@ double query_version() {
 
 std::int16_t query_eprom_type() {
   link_command_byte('I');
-  switch (link_receive()) {
+  const std::uint8_t reply = link_receive();
+  switch (reply) {
     case '3': the_program().eprom_type = 1; break;
     case '4': the_program().eprom_type = 2; break;
     case '5': the_program().eprom_type = 3; break;
     default:
       // No acknowledgement follows an unknown reply; the next command's
       // flush drops whatever the module sent after it.
+      report_fault({FAULT_EPROM_TYPE, 0, reply});
       the_program().eprom_type = 0;
       return 0;
   }

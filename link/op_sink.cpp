@@ -3,8 +3,8 @@
 
 #include "program/program.h"
 
-void report_title(const char* text) {
-  if (op_sink* sink = the_program().sink) sink->title(text);
+void report_title(op_step step, const char* text) {
+  if (op_sink* sink = the_program().sink) sink->title(step, text);
 }
 
 void report_progress(std::int32_t done, std::int32_t total, std::int32_t step) {
@@ -17,4 +17,8 @@ void report_status(op_reason reason, const char* text) {
 
 void report_error(op_reason reason, const char* text) {
   if (op_sink* sink = the_program().sink) sink->error(reason, text);
+}
+
+void report_fault(const link_fault& fault) {
+  if (op_sink* sink = the_program().sink) sink->fault(fault);
 }

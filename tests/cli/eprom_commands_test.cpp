@@ -27,6 +27,13 @@ std::uint16_t sum16(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uint16_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
 }
 
+// The low 8 bits of value as "0x5A".
+std::string hex_byte(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
+  return text;
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -188,16 +195,36 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
     std::vector<std::string> args;
     int code;
     const char* result;
-    std::string message;  // the start of the stderr line
+    std::string message;  // the stderr line, or its start
     bool module_used;
   } rows[] = {
       {"no module", "", {"--port", "none", "info"}, 3, "no_module", "qx3: no module answers on none", false},
+      // A communication error names the command, the step, the block or row,
+      // and what came instead of what was expected.
       {"silence", "silent_after=400", {"read", "dest", at(dir, "x.bin")}, 4, "communication_error",
-       "qx3: communication error: the module stopped answering", true},
-      {"wrong sum", "bad_sum=1", {"read", "dest", at(dir, "x.bin")}, 4, "communication_error",
-       "qx3: communication error: the module's reply or checksum was wrong", true},
-      {"wrong acknowledgement", "bad_ack=second", {"blank"}, 4, "communication_error", "qx3: communication error", true},
-      {"unknown type", "type_reply=6", {"program", hex}, 4, "communication_error", "qx3: communication error", true},
+       "qx3: communication error: read: reading the destination EPROM, block 1 (0x0100): "
+       "no reply from the module within 5 s\n",
+       true},
+      {"silence before any step", "silent_after=100", {"mach", "read", at(dir, "x.jed")}, 4, "communication_error",
+       "qx3: communication error: mach read: no reply from the module within 5 s\n", true},
+      {"wrong sum of a stream", "bad_sum=1", {"read", "dest", at(dir, "x.bin")}, 4, "communication_error",
+       "qx3: communication error: read: reading the destination EPROM, after 8192 bytes: "
+       "checksum 0x00 expected, 0x01 received\n",
+       true},
+      // Block 0 is all fill and goes with no sum; the image starts at 0x100.
+      {"wrong sum of a block", "bad_sum=1", {"program", hex}, 4, "communication_error",
+       "qx3: communication error: program: programming the destination EPROM, block 1 (0x0100): checksum " +
+           hex_byte(sum16(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 256))) + " expected, " +
+           hex_byte(sum16(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 256)) + 1) + " received\n",
+       true},
+      {"wrong sum of the fuse map", "bad_sum=1", {"mach", "read", at(dir, "x.jed")}, 4, "communication_error",
+       "qx3: communication error: mach read: reading the MACH, after 4392 bytes: checksum 0x58 expected, 0x59 "
+       "received\n",
+       true},
+      {"wrong acknowledgement", "bad_ack=second", {"blank"}, 4, "communication_error",
+       "qx3: communication error: blank: acknowledgement \"OK\" expected, \"OX\" received\n", true},
+      {"unknown type", "type_reply=6", {"program", hex}, 4, "communication_error",
+       "qx3: communication error: program: EPROM type '3', '4' or '5' expected, '6' received\n", true},
       {"unknown command", "", {"frobnicate"}, 2, "usage_error", "qx3: not a command: frobnicate", false},
       {"missing file argument", "", {"read", "dest"}, 2, "usage_error", "qx3: not a command: read dest", false},
       {"unknown option", "", {"--fast", "info"}, 2, "usage_error", "qx3: unknown option --fast", false},
@@ -225,6 +252,39 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
     EXPECT_EQ(count_lines(result.err), 1) << result.err;
     EXPECT_EQ(result.err.rfind(r.message, 0), 0u) << result.err;
     EXPECT_EQ(module != nullptr, r.module_used);
+  }
+}
+
+// "bytes" counts what one step moved over the line: none for the module's
+// own tests, and only what came through before a failure.
+TEST_F(eprom_commands, bytes_counts_what_was_transferred) {
+  const std::string hex = hex_file(random_bytes(300, 5));
+  struct row {
+    const char* what;
+    const char* sim_options;
+    std::vector<std::string> args;
+    int code;
+    const char* bytes;
+  } rows[] = {
+      {"info", "", {"info"}, 0, "\"bytes\":0,"},
+      {"the module's blank test", "", {"blank"}, 0, "\"bytes\":0,"},
+      {"a whole read", "", {"read", "dest", at(dir, "x.bin")}, 0, "\"bytes\":8192,"},
+      {"a read cut in its second block", "silent_after=400", {"read", "dest", at(dir, "x.bin")}, 4, "\"bytes\":256,"},
+      {"a read with a wrong sum", "bad_sum=1", {"read", "dest", at(dir, "x.bin")}, 4, "\"bytes\":8192,"},
+      // Block 0 is fill; block 1 is written whole before its sum disagrees.
+      {"a program stopped at its first written block", "bad_sum=1", {"program", hex}, 4, "\"bytes\":512,"},
+      {"a program", "", {"program", hex}, 0, "\"bytes\":8192,"},
+      {"the MACH's blank test", "", {"mach", "blank"}, 0, "\"bytes\":0,"},
+      {"a MACH read", "", {"mach", "read", at(dir, "x.jed")}, 0, "\"bytes\":4392,"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    options = std::string("type=2764,pace=fast") + (*r.sim_options ? "," : "") + r.sim_options;
+    std::vector<std::string> args = r.args;
+    args.insert(args.begin(), "--json");
+    const run_result result = run(args);
+    EXPECT_EQ(result.code, r.code) << result.err;
+    EXPECT_TRUE(has(result.out, r.bytes)) << result.out;
   }
 }
 

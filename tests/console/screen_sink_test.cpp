@@ -49,14 +49,14 @@ TEST(screen_sink, every_report_draws_what_its_screen_kit_call_draws) {
     std::function<void()> kit;
   };
   const row rows[] = {
-      {"title", [&] { sink.title("PROGRESSION LECTURE DU MACH"); },
+      {"title", [&] { sink.title(STEP_READ_MACH, "PROGRESSION LECTURE DU MACH"); },
        [] { status_box("PROGRESSION LECTURE DU MACH"); }},
       {"status", [&] { sink.status(REASON_SUCCESS, "EPROM SOURCE LUE"); }, [] { status_text("EPROM SOURCE LUE"); }},
       {"failed status", [&] { sink.status(REASON_NOT_BLANK, "ECHEC TEST VIRGINITE MACH"); },
        [] { status_text("ECHEC TEST VIRGINITE MACH"); }},
       {"error", [&] { sink.error(REASON_COMMUNICATION, "Erreur de communication"); },
        [] { error_box("Erreur de communication"); }},
-      {"title then error", [&] { sink.title("T"); sink.error(REASON_MISMATCH, "Erreur v\xE9" "rification 0105"); },
+      {"title then error", [&] { sink.title(STEP_VERIFY_EPROM, "T"); sink.error(REASON_MISMATCH, "Erreur v\xE9" "rification 0105"); },
        [] { status_box("T"); error_box_hex("Erreur v\xE9" "rification", 0x0105); }},
   };
   for (const row& r : rows) {
@@ -77,7 +77,7 @@ TEST(screen_sink, the_bar_moves_by_blocks_and_rows_as_the_kit_draws_them) {
     for (int k = 0; k < r.steps; ++k) {
       const int total = r.steps * r.step_bytes;
       const screen_state reported = after([&] {
-        sink.title("");
+        sink.title(STEP_READ_SOURCE, "");
         for (int i = 0; i <= k; ++i) sink.progress(i * r.step_bytes, total, r.step_bytes);
       });
       const screen_state drawn = after([&] {

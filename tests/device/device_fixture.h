@@ -86,8 +86,37 @@ inline op_reason reason_of(const std::string& text) {
   return REASON_SUCCESS;
 }
 
+// The step each title of the operations opens, from its text (the EPROM
+// titles end with the chip's name).
+inline op_step step_of_title(const std::string& text) {
+  struct pairing {
+    const char* start;
+    op_step step;
+  };
+  static const pairing pairings[] = {
+      {"PROGRESSION DE LA LECTURE EPROM SOURCE ", STEP_READ_SOURCE},
+      {"PROGRESSION DE LA LECTURE EPROM DESTINATION ", STEP_READ_DESTINATION},
+      {"PROGRESSION DU TEST DE VIRGINITE DE L'EPROM DESTINATION", STEP_BLANK_EPROM},
+      {"PROGRESSION PROGRAMMATION EPROM DESTINATION ", STEP_PROGRAM_EPROM},
+      {"PROGRESSION VERIFICATION EPROM DESTINATION ", STEP_VERIFY_EPROM},
+      {"PROGRESSION RECOPIE EPROM SOURCE SUR EPROM DESTINATION ", STEP_COPY_EPROM},
+      {"PROGRESSION DE LA VERIFICATION DE LA RECOPIE EPROM", STEP_VERIFY_EPROM_COPY},
+      {"PROGRESSION LECTURE DU MACH", STEP_READ_MACH},
+      {"PROGRESSION BLANK TEST DU MACH", STEP_BLANK_MACH},
+      {"PROGRESSION DE L EFFACEMENT DU MACH", STEP_ERASE_MACH},
+      {"PROGRESSION PROGRAMMATION DU MACH", STEP_PROGRAM_MACH},
+      {"PROGRESSION DE LA VERIFICATION DU MACH", STEP_VERIFY_MACH},
+      {"PROGRESSION DE LA RECOPIE MACH", STEP_COPY_MACH},
+      {"PROGRESSION DE LA VERIFICATION DE LA RECOPIE MACH", STEP_VERIFY_MACH_COPY},
+  };
+  for (const pairing& p : pairings)
+    if (text.starts_with(p.start)) return p.step;
+  ADD_FAILURE() << "no step known for " << text;
+  return STEP_READ_SOURCE;
+}
+
 // Keeps every report of the operations, checks that each carries the
-// reason its text stands for, and draws it as ORMEKDOS does.
+// reason or the step its text stands for, and draws it as ORMEKDOS does.
 class recording_sink : public op_sink {
  public:
   strings titles;
@@ -102,9 +131,10 @@ class recording_sink : public op_sink {
     errors.clear();
   }
 
-  void title(const char* text) override {
+  void title(op_step step, const char* text) override {
+    EXPECT_EQ(int{step}, int{step_of_title(text)}) << "title " << text;
     titles.push_back(text);
-    screen_.title(text);
+    screen_.title(step, text);
   }
   void progress(std::int32_t done, std::int32_t total, std::int32_t step) override {
     steps.push_back({done, total, step});

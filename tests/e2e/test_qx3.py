@@ -125,7 +125,7 @@ class ProgressOnATerminal(unittest.TestCase):
                 break
         self.assertEqual(s.wait_exit(), 0)
         text = s.output.decode("utf-8")
-        self.assertIn("PROGRESSION DE LA LECTURE EPROM DESTINATION 2764\r\n", text)
+        self.assertIn("Reading the destination EPROM (2764)\r\n", text)
         self.assertIn("] 100%    8192/8192 bytes", text)
         self.assertIn("left", text)
         self.assertGreater(text.count("\r["), 10)

@@ -326,7 +326,7 @@ class Qx3(WayOutTable, unittest.TestCase):
         sim = Simulator("type=27256", "pace=line")
         self.addCleanup(sim.stop)
         s = self.start(sim.path)
-        s.wait_for("PROGRESSION DE LA LECTURE EPROM SOURCE")
+        s.wait_for("Reading the source EPROM")
         return s
 
     def test_every_way_out_during_a_read(self):
