@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "boot/port_report.h"
+#include "platform/message_language.h"
 #include "platform/pc/tty_line.h"
 #include "platform/serial_line.h"
 #include "simulator/sim_line.h"
@@ -14,7 +15,7 @@ namespace boot {
 
 std::optional<std::string> parse_port_wiring(const char* name, const char* value, port_wiring& out) {
   std::string_view text = value;
-  if (text.empty()) return platform::setting_refusal(name, value, "vide");
+  if (text.empty()) return platform::setting_refusal(name, value, platform::said("vide", "empty"));
   if (text == "none") {
     out = {port_wiring::kind::NONE, ""};
     return std::nullopt;

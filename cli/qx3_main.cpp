@@ -26,6 +26,7 @@
 #include "link/op_sink.h"
 #include "platform/child_processes.h"
 #include "platform/clock.h"
+#include "platform/message_language.h"
 #include "platform/path_kind.h"
 #include "platform/shown_text.h"
 #include "platform/standard_streams.h"
@@ -292,6 +293,8 @@ int run_command(qx3_state& qx3, qx3_starter start, platform::micros began) {
 }  // namespace
 
 int qx3_main(int argc, const char* const* argv, qx3_starter start) {
+  // The settings and the simulated module word their refusals in English.
+  platform::speak_english(true);
   qx3_state qx3;
   const platform::micros began = platform::now_us();
   if (auto error = parse_arguments(argc - 1, argv + 1, qx3.args))

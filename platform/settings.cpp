@@ -7,6 +7,7 @@
 
 #include "platform/descriptor_limit.h"
 #include "platform/files.h"
+#include "platform/message_language.h"
 #include "platform/shown_text.h"
 #include "platform/trace.h"
 
@@ -50,19 +51,22 @@ namespace {
 
 const char* trace_refusal_text(trace_refusal why) {
   switch (why) {
-    case trace_refusal::LINK: return "lien symbolique, jamais suivi";
-    case trace_refusal::NOT_REGULAR: return "pas un fichier ordinaire : FIFO, terminal ou p\xC3\xA9riph\xC3\xA9rique";
-    case trace_refusal::TOO_MANY_OPEN: return DESCRIPTOR_LIMIT_TEXT;
+    case trace_refusal::LINK: return said("lien symbolique, jamais suivi", "a symbolic link, never followed");
+    case trace_refusal::NOT_REGULAR:
+      return said("pas un fichier ordinaire : FIFO, terminal ou p\xC3\xA9riph\xC3\xA9rique",
+                  "not a regular file: a FIFO, a terminal or a device");
+    case trace_refusal::TOO_MANY_OPEN: return said(DESCRIPTOR_LIMIT_TEXT, DESCRIPTOR_LIMIT_ENGLISH);
     case trace_refusal::NONE:
     case trace_refusal::CANNOT_OPEN: break;
   }
-  return "fichier impossible \xC3\xA0 ouvrir";
+  return said("fichier impossible \xC3\xA0 ouvrir", "a file that cannot be opened");
 }
 
 }  // namespace
 
 std::string setting_refusal(const char* name, const char* value, const std::string& why) {
-  return std::string(name) + " : valeur refus\xC3\xA9" "e \"" + shown_text(value) + "\" (" + shown_text(why) + ")";
+  return std::string(name) + said(" : valeur refus\xC3\xA9" "e \"", ": value \"") + shown_text(value) +
+         said("\" (", "\" refused (") + shown_text(why) + ")";
 }
 
 std::optional<std::string> parse_drive_setting(const char* name, const char* value,
@@ -70,7 +74,7 @@ std::optional<std::string> parse_drive_setting(const char* name, const char* val
   if (!value) return std::nullopt;
   struct stat info;
   if (*value == '\0' || stat(value, &info) != 0 || !S_ISDIR(info.st_mode))
-    return setting_refusal(name, value, "pas un dossier existant");
+    return setting_refusal(name, value, said("pas un dossier existant", "not an existing folder"));
   out = value;
   return std::nullopt;
 }
@@ -78,13 +82,13 @@ std::optional<std::string> parse_drive_setting(const char* name, const char* val
 std::optional<std::string> parse_windows_setting(const char* value, std::optional<windows_version>& out) {
   if (!value) return std::nullopt;
   out = parse_windows_version(value);
-  if (!out) return setting_refusal("ORMEK_WINDOWS", value, "version attendue comme 3.10 ou 4.0");
+  if (!out) return setting_refusal("ORMEK_WINDOWS", value, said("version attendue comme 3.10 ou 4.0", "a version such as 3.10 or 4.0 expected"));
   return std::nullopt;
 }
 
 std::optional<std::string> parse_trace_setting(const char* value, std::optional<std::string>& out) {
   if (!value) return std::nullopt;
-  if (*value == '\0') return setting_refusal("ORMEK_TRACE", value, "vide");
+  if (*value == '\0') return setting_refusal("ORMEK_TRACE", value, said("vide", "empty"));
   out = value;
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/descriptor_limit.h"
 #include "platform/files.h"
+#include "platform/message_language.h"
 
 namespace sim {
 
@@ -14,7 +15,7 @@ constexpr std::size_t MACH_FILE_SIZE = MACH_ROWS * MACH_COLUMNS + 1;
 // The reason added to a failure when the process had no descriptor left.
 std::string out_of_descriptors() {
   if (platform::file_failure() != platform::file_reason::TOO_MANY_OPEN) return "";
-  return std::string(" (") + platform::DESCRIPTOR_LIMIT_TEXT + ")";
+  return std::string(" (") + platform::said(platform::DESCRIPTOR_LIMIT_TEXT, platform::DESCRIPTOR_LIMIT_ENGLISH) + ")";
 }
 
 // Replaces the file whole through the platform's file services, so that a
@@ -31,18 +32,19 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
   } else if (ok) {
     ok = platform::file_close(handle) == 0;
   }
-  if (!ok) error = "\xC3\xA9" "criture impossible de " + path + out_of_descriptors();
+  if (!ok) error = platform::said("\xC3\xA9" "criture impossible de ", "cannot write ") + path + out_of_descriptors();
   return ok;
 }
 
 // Why an existing path could not be opened for reading.
 std::string unreadable(const std::string& path, const char* label) {
   struct stat info {};
-  const std::string start = std::string(label) + " : ";
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return start + path + " est un dossier";
+  const std::string start = std::string(label) + platform::said(" : ", ": ");
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return start + path + platform::said(" est un dossier", " is a folder");
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    return start + path + " n'est pas un fichier ordinaire";
-  return start + "lecture impossible de " + path + out_of_descriptors();
+    return start + path + platform::said(" n'est pas un fichier ordinaire", " is not a regular file");
+  return start + platform::said("lecture impossible de ", "cannot read ") + path + out_of_descriptors();
 }
 
 // Fills bytes with the file, which must be a regular file of exactly size
@@ -61,8 +63,9 @@ bool read_file(const std::string& path, const char* label, std::size_t size, std
   const long length = platform::file_length(handle);
   if (length >= 0 && static_cast<std::size_t>(length) != size) {
     platform::file_close(handle);
-    error = std::string(label) + " : le fichier " + path + " a " + std::to_string(length) + " octets au lieu de " +
-            std::to_string(size);
+    error = std::string(label) + platform::said(" : le fichier ", ": the file ") + path +
+            platform::said(" a ", " holds ") + std::to_string(length) +
+            platform::said(" octets au lieu de ", " bytes instead of ") + std::to_string(size);
     return false;
   }
   // One byte more than the chip holds shows a file that grew meanwhile.
@@ -75,7 +78,7 @@ bool read_file(const std::string& path, const char* label, std::size_t size, std
   }
   platform::file_close(handle);
   if (length < 0 || got != size) {
-    error = std::string(label) + " : lecture impossible de " + path;
+    error = std::string(label) + platform::said(" : lecture impossible de ", ": cannot read ") + path;
     return false;
   }
   bytes.resize(size);
@@ -91,7 +94,7 @@ bool load_file(const std::string& path, const char* label, const std::vector<std
   if (!missing) return true;
   bytes = blank;
   if (write_file(path, blank, error)) return true;
-  error = std::string(label) + " : " + error;
+  error = std::string(label) + platform::said(" : ", ": ") + error;
   return false;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/message_language.h"
+
 namespace sim {
 
 const char* const OPTIONS_HELP =
@@ -81,12 +83,12 @@ bool parse_byte(std::string_view text, std::uint8_t& byte) {
 std::optional<std::string> apply_option(options& opts, std::string_view key_value) {
   auto eq = key_value.find('=');
   if (eq == std::string_view::npos) {
-    return "\"" + std::string(key_value) + "\" : cl\xC3\xA9=valeur attendu";
+    return "\"" + std::string(key_value) + platform::said("\" : cl\xC3\xA9=valeur attendu", "\": key=value expected");
   }
   std::string_view key = key_value.substr(0, eq);
   std::string_view value = key_value.substr(eq + 1);
   auto bad = [&](const char* expected) -> std::optional<std::string> {
-    return std::string(key) + " : " + expected + " attendu";
+    return std::string(key) + platform::said(" : ", ": ") + expected + platform::said(" attendu", " expected");
   };
   std::uint64_t number = 0;
   faults& f = opts.fault;
@@ -94,45 +96,45 @@ std::optional<std::string> apply_option(options& opts, std::string_view key_valu
     if (value == "2764") opts.type = 2764;
     else if (value == "27128") opts.type = 27128;
     else if (value == "27256") opts.type = 27256;
-    else return bad("2764, 27128 ou 27256");
+    else return bad(platform::said("2764, 27128 ou 27256", "2764, 27128 or 27256"));
   } else if (key == "version") {
-    if (!parse_version(value, opts.version_code)) return bad("un num\xC3\xA9ro de version comme 3.00");
+    if (!parse_version(value, opts.version_code)) return bad(platform::said("un num\xC3\xA9ro de version comme 3.00", "a version number such as 3.00"));
   } else if (key == "source" || key == "dest" || key == "mach") {
-    if (value.empty()) return bad("un nom de fichier");
+    if (value.empty()) return bad(platform::said("un nom de fichier", "a file name"));
     std::string& target = key == "source" ? opts.source : key == "dest" ? opts.dest : opts.mach;
     target = value;
   } else if (key == "pace") {
     if (value == "line") opts.pace = pace_mode::LINE;
     else if (value == "fast") opts.pace = pace_mode::FAST;
-    else return bad("line ou fast");
+    else return bad(platform::said("line ou fast", "line or fast"));
   } else if (key == "silent_after") {
-    if (!parse_unsigned(value, number)) return bad("un nombre d'octets");
+    if (!parse_unsigned(value, number)) return bad(platform::said("un nombre d'octets", "a number of bytes"));
     f.silent_after = number;
   } else if (key == "bad_echo") {
-    if (!parse_flag(value, f.bad_echo)) return bad("1 ou 0");
+    if (!parse_flag(value, f.bad_echo)) return bad(platform::said("1 ou 0", "1 or 0"));
   } else if (key == "bad_ack") {
     if (value == "first") f.bad_ack_first = true, f.bad_ack_second = false;
     else if (value == "second") f.bad_ack_first = false, f.bad_ack_second = true;
     else if (value == "both") f.bad_ack_first = f.bad_ack_second = true;
-    else return bad("first, second ou both");
+    else return bad(platform::said("first, second ou both", "first, second or both"));
   } else if (key == "bad_sum") {
-    if (!parse_flag(value, f.bad_sum)) return bad("1 ou 0");
+    if (!parse_flag(value, f.bad_sum)) return bad(platform::said("1 ou 0", "1 or 0"));
   } else if (key == "type_reply") {
     std::uint8_t byte = 0;
-    if (!parse_byte(value, byte)) return bad("un caract\xC3\xA8re ou 0xHH");
+    if (!parse_byte(value, byte)) return bad(platform::said("un caract\xC3\xA8re ou 0xHH", "a character or 0xHH"));
     f.type_reply = byte;
   } else if (key == "dest_never_blank") {
-    if (!parse_flag(value, f.dest_never_blank)) return bad("1 ou 0");
+    if (!parse_flag(value, f.dest_never_blank)) return bad(platform::said("1 ou 0", "1 or 0"));
   } else if (key == "mach_erases") {
     if (!parse_unsigned(value, number) || number > 1000)
-      return bad("un nombre d'effacements de 0 \xC3\xA0 1000");
+      return bad(platform::said("un nombre d'effacements de 0 \xC3\xA0 1000", "a number of erases from 0 to 1000"));
     f.mach_erases = static_cast<int>(number);
   } else if (key == "delay") {
     if (!parse_unsigned(value, number) || number > 3600000)
-      return bad("un nombre de millisecondes (au plus 3600000)");
+      return bad(platform::said("un nombre de millisecondes (au plus 3600000)", "a number of milliseconds (at most 3600000)"));
     f.reply_delay_ms = static_cast<std::uint32_t>(number);
   } else {
-    return "option inconnue \"" + std::string(key) + "\"";
+    return platform::said("option inconnue \"", "unknown option \"") + std::string(key) + "\"";
   }
   return std::nullopt;
 }

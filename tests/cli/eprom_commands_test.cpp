@@ -225,6 +225,11 @@ TEST_F(eprom_commands, failures_end_with_their_exit_code_and_one_line) {
        "qx3: communication error: blank: acknowledgement \"OK\" expected, \"OX\" received\n", true},
       {"unknown type", "type_reply=6", {"program", hex}, 4, "communication_error",
        "qx3: communication error: program: EPROM type '3', '4' or '5' expected, '6' received\n", true},
+      // The simulated module's refusals in English too.
+      {"bad simulator option", "type=9", {"info"}, 2, "usage_error", "qx3: type: 2764, 27128 or 27256 expected\n",
+       false},
+      {"chip file that is a folder", "dest=" + dir.path().string(), {"info"}, 2, "usage_error",
+       "qx3: dest: " + dir.path().string() + " is a folder\n", false},
       {"unknown command", "", {"frobnicate"}, 2, "usage_error", "qx3: not a command: frobnicate", false},
       {"missing file argument", "", {"read", "dest"}, 2, "usage_error", "qx3: not a command: read dest", false},
       {"unknown option", "", {"--fast", "info"}, 2, "usage_error", "qx3: unknown option --fast", false},

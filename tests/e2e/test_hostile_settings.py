@@ -54,17 +54,20 @@ class FileKinds(unittest.TestCase):
         return os.path.join(self.dir, name)
 
     def kinds(self):
-        """Name, path and the refusal's reason of each kind that is no trace file."""
+        """Name, path and the refusal's reason of each kind that is no trace
+        file, in French and in qx3's English."""
         link = self.path("planted")
         os.symlink(self.victim, link)
         dangling = self.path("dangling")
         os.symlink(self.path("nowhere"), dangling)
         fifo = self.path("fifo")
         os.mkfifo(fifo)
-        not_regular = "pas un fichier ordinaire : FIFO, terminal ou périphérique"
+        not_regular = ("pas un fichier ordinaire : FIFO, terminal ou périphérique",
+                       "not a regular file: a FIFO, a terminal or a device")
+        a_link = ("lien symbolique, jamais suivi", "a symbolic link, never followed")
         return [
-            ("link", link, "lien symbolique, jamais suivi"),
-            ("dangling link", dangling, "lien symbolique, jamais suivi"),
+            ("link", link, a_link),
+            ("dangling link", dangling, a_link),
             ("FIFO", fifo, not_regular),
             ("terminal", terminal_path(self), not_regular),
             ("device", "/dev/null", not_regular),
@@ -72,14 +75,16 @@ class FileKinds(unittest.TestCase):
 
     def test_a_trace_that_is_no_regular_file_is_refused_at_start(self):
         commands = {"qx3": ("--port", "sim:pace=fast,type=2764", "info"), "ORMEKDOS": ()}
-        for kind, path, reason in self.kinds():
+        for kind, path, (french, english) in self.kinds():
             for name, args in commands.items():
                 with self.subTest(kind=kind, program=name):
                     code, out, err = run(name, *args, env={"ORMEK_TRACE": path, "ORMEK_COM1": "sim:pace=fast",
                                                            "ORMEK_COM2": "none"})
                     self.assertEqual(code, 2, err)
                     self.assertEqual(out, "")
-                    self.assertIn(f'ORMEK_TRACE : {REFUSED} "{path}" ({reason})', err)
+                    refusal = (f'ORMEK_TRACE: value "{path}" refused ({english})' if name == "qx3"
+                               else f'ORMEK_TRACE : {REFUSED} "{path}" ({french})')
+                    self.assertIn(refusal, err)
                     self.assertEqual(err.count("\n"), 1, err)
         with open(self.victim) as f:
             self.assertEqual(f.read(), "keep")
@@ -97,7 +102,8 @@ class FileKinds(unittest.TestCase):
                     code, out, err = run(name, *args)
                     self.assertEqual(code, 2, err)
                     self.assertEqual(out, "")
-                    self.assertIn(f"source : {path} n'est pas un fichier ordinaire", err)
+                    self.assertIn(f"source: {path} is not a regular file" if name == "qx3"
+                                  else f"source : {path} n'est pas un fichier ordinaire", err)
                     self.assertEqual(err.count("\n"), 1, err)
 
     def test_a_fast_27256_read_with_the_trace_on_gets_every_byte(self):
@@ -156,6 +162,7 @@ class DescriptorLimit(unittest.TestCase):
     when it opens a file, instead of blaming the terminal or the file."""
 
     LIMIT_TEXT = "trop de fichiers ouverts : plus aucun descripteur libre (limite ulimit -n atteinte)"
+    LIMIT_ENGLISH = "too many open files: no free descriptor left (the ulimit -n limit)"
 
     def setUp(self):
         # UBSan's vptr check opens a pipe to probe memory: with no descriptor
@@ -202,7 +209,7 @@ class DescriptorLimit(unittest.TestCase):
         cases = [
             ("qx3sim", (f"source={chip}",), {}, f"qx3sim: source : lecture impossible de {chip} ({self.LIMIT_TEXT})\n"),
             ("qx3", ("--port", "sim:pace=fast", "info"), {"ORMEK_TRACE": trace},
-             f'qx3: ORMEK_TRACE : {REFUSED} "{trace}" ({self.LIMIT_TEXT})\n'),
+             f'qx3: ORMEK_TRACE: value "{trace}" refused ({self.LIMIT_ENGLISH})\n'),
         ]
         for name, args, env, said in cases:
             with self.subTest(name):
