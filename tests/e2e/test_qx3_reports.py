@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from session import BUILD, DEADLINE, OPERATION_DEADLINE, Simulator, line_paced, program, scratch_folder
+from session import BUILD, DEADLINE, OPERATION_DEADLINE, Session, Simulator, line_paced, program, scratch_folder
 
 
 def qx3(*args):
@@ -117,23 +117,35 @@ class Ports(unittest.TestCase):
 class AfterAnInterruption(unittest.TestCase):
     def test_an_interrupted_read_is_waited_for_then_info_succeeds(self):
         folder = scratch_folder(self, "qx3-interrupted-")
-        # At line pace a 2764 read streams for about 9 s.
-        sim = Simulator("type=2764", "pace=line")
-        self.addCleanup(sim.stop)
         env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
-        reader = subprocess.Popen([program("qx3"), "--port", sim.path, "read", "dest", os.path.join(folder, "x.bin")],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                  env=env)
-        end = time.monotonic() + DEADLINE
-        while "Yr" not in sim.commands() and time.monotonic() < end:
-            time.sleep(0.05)
-        time.sleep(1.0)  # well into the stream
-        reader.send_signal(signal.SIGTERM)
-        reader.wait(timeout=DEADLINE)
-        code, out, err = qx3("--port", sim.path, "--json", "info")
-        self.assertEqual(code, 0, err)
-        self.assertEqual(err, b"qx3: the module is still sending an interrupted transfer; waiting\n")
-        self.assertEqual(parsed(out)["eprom"], "2764")
+
+        def by_signal(args):
+            """SIGTERM from another process."""
+            reader = subprocess.Popen([program("qx3"), *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, env=env)
+            return lambda: (reader.send_signal(signal.SIGTERM), reader.wait(timeout=DEADLINE))
+
+        def by_ctrl_c(args):
+            """Ctrl+C typed on the terminal qx3 runs on."""
+            s = Session("qx3", cwd=folder, args=args)
+            return lambda: (s.key("\x03"), s.wait_exit())
+
+        for way in (by_signal, by_ctrl_c):
+            with self.subTest(way.__doc__):
+                # At line pace a 2764 read streams for about 9 s.
+                sim = Simulator("type=2764", "pace=line")
+                self.addCleanup(sim.stop)
+                interrupt = way(["--port", sim.path, "read", "dest", os.path.join(folder, "x.bin")])
+                end = time.monotonic() + DEADLINE
+                while "Yr 8192" not in sim.commands() and time.monotonic() < end:
+                    time.sleep(0.05)
+                time.sleep(1.0)  # well into the stream
+                interrupt()
+                code, out, err = qx3("--port", sim.path, "--json", "info")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(err, b"qx3: the module is still sending an interrupted transfer; waiting\n")
+                self.assertEqual(parsed(out)["eprom"], "2764")
+                self.assertFalse(os.path.exists(os.path.join(folder, "x.bin")))
 
 
 @line_paced
