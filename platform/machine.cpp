@@ -154,6 +154,14 @@ void wait_real(micros deadline, bool wake_early) {
 
 void service() { service_once(false); }
 
+void service_all_input() {
+  host_state& s = state();
+  // A nap lasts no later than now, and the poll is not skipped.
+  s.sources.set_nap_limit(now_us());
+  s.polled_once = false;
+  service_once(false);
+}
+
 micros pc_now_us() {
   micros now = now_us();
   return now - std::min(now, state().lateness);

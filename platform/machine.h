@@ -15,6 +15,11 @@ namespace platform {
 // Services the machine once, without waiting.
 void service();
 
+// Services the machine once after reading every host source, even one that
+// naps during a stream: every byte that has reached the host by now is
+// taken, as a flush of the line needs.
+void service_all_input();
+
 // Waits until the clock reaches deadline, servicing the machine; returns
 // early, after servicing, when wake_early is set and a host event, a
 // scheduled event or an interrupt happened. Real clock: poll() on the host

@@ -69,7 +69,7 @@ serial& serial::get_byte(std::int16_t& out) {
 void serial::flush() {
   // Every byte that has arrived by now is in the ring first, so that the
   // flush drops what a PC would have had.
-  platform::service();
+  platform::service_all_input();
   rx_write = 0;
   rx_read = 0;
 }

@@ -213,6 +213,20 @@ TEST_F(stream_nap_test, an_echo_is_taken_when_it_comes_while_the_stream_before_i
   EXPECT_EQ(platform::now_us(), sent + BYTE_US);
 }
 
+TEST_F(stream_nap_test, a_flush_during_a_nap_drops_the_bytes_that_came_before_it) {
+  run(paced(0, 10), false);
+  // Bytes reach the host while the line naps, and something else wakes the
+  // program before the nap ends: the flush it then makes must drop them, as
+  // a PC's would drop what its UART had.
+  far.send("SSS");
+  const micros woken = platform::now_us() + 5 * BYTE_US;
+  platform::schedule_at(woken, [] {});
+  platform::wait_until(woken + BYTE_US, true);
+  ASSERT_EQ(platform::now_us(), woken);
+  the_program().link_port->flush();
+  EXPECT_THROW(link_receive(), link_timeout) << "a byte that came before the flush was kept";
+}
+
 TEST_F(stream_nap_test, the_time_limit_after_the_last_byte_of_a_stream_ends_at_its_moment) {
   for (bool answering : {false, true}) {
     SCOPED_TRACE(answering ? "answered byte by byte" : "streamed");
