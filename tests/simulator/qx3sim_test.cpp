@@ -18,6 +18,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "simulator/module.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -260,6 +264,53 @@ TEST(qx3sim_test, a_flooding_client_leaves_its_memory_bounded) {
   const long after = peak_resident_kib(sim.pid);
   EXPECT_LT(after - before, 32 * 1024) << written << " bytes written, peak " << before << " KiB before, " << after
                                        << " KiB after";
+  close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
+// The --log file follows the module's log past the tail the module keeps:
+// every command is written once, in order, none skipped when the module
+// drops the older half of its log.
+TEST(qx3sim_test, the_log_file_keeps_every_command_past_the_modules_tail) {
+  test_support::scratch_folder scratch("qx3sim_log_");
+  const std::string log = (scratch.path() / "log").string();
+  child sim = start_qx3sim({"--log", log});
+  ASSERT_GT(sim.pid, 0);
+  std::string path = read_until(sim.out, "\n");
+  ASSERT_FALSE(path.empty());
+  path.pop_back();
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << path;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+
+  // Bytes that start no command, each an entry, then one command.
+  const std::size_t unknown = 3 * sim::LOG_TAIL;
+  const std::string sent = std::string(unknown, 'x') + "Hr";
+  std::string expected;
+  for (std::size_t i = 0; i < unknown; ++i) expected += "?78\n";
+  expected += "Hr\n";
+  std::string logged;
+  std::size_t written = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (logged.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, static_cast<short>(POLLIN | (written < sent.size() ? POLLOUT : 0)), 0};
+    if (poll(&p, 1, 50) > 0) {
+      char echoes[4096];
+      if (p.revents & POLLIN) (void)read(fd, echoes, sizeof echoes);
+      ssize_t n = (p.revents & POLLOUT) ? write(fd, sent.data() + written, sent.size() - written) : 0;
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    std::ifstream file(log);
+    logged.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(written, sent.size());
+  EXPECT_TRUE(logged == expected) << logged.size() << " bytes logged of " << expected.size();
   close(fd);
   kill(sim.pid, SIGTERM);
   EXPECT_EQ(wait_exit(sim.pid), 0);
