@@ -95,7 +95,6 @@ class tty_line final : public serial_line, public host_source {
     int status = 0;
     modem_lines_ = ioctl(fd_, TIOCMGET, &status) == 0;
     add_host_source(this);
-    hold_device(fd_);
   }
   ~tty_line() override { vanish(); }
   tty_line(const tty_line&) = delete;
@@ -224,10 +223,11 @@ class tty_line final : public serial_line, public host_source {
   void vanish() {
     if (fd_ < 0) return;
     remove_host_source(this);
-    release_device(fd_);
     // A pseudo-terminal whose other side stays open keeps the exclusive
-    // mode after our close; give the device back as it was found.
+    // mode after our close; give the device back as it was found. It stays
+    // held until then, so that a signal meanwhile gives it back too.
     ioctl(fd_, TIOCNXCL);
+    release_device(fd_);
     close(fd_);
     fd_ = -1;
   }
@@ -338,6 +338,8 @@ std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/,
     close(fd);
     return nullptr;
   }
+  // Held before it is made exclusive: a signal from here on gives it back.
+  hold_device(fd);
   ioctl(fd, TIOCEXCL);
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
@@ -346,6 +348,7 @@ std::unique_ptr<serial_line> open_tty_line(const std::string& path, int /*com*/,
   cfsetospeed(&tio, B9600);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     ioctl(fd, TIOCNXCL);
+    release_device(fd);
     close(fd);
     why = tty_refusal::UNUSABLE;
     return nullptr;
