@@ -5,19 +5,29 @@
 #include <cstdio>
 
 #include "platform/shown_text.h"
+#include "program/program.h"
 
-namespace boot {
 namespace {
 
 struct noted_port {
-  port_wiring wiring;
+  boot::port_wiring wiring;
   platform::tty_refusal refused = platform::tty_refusal::NONE;
   bool noted = false;
 };
 
+}  // namespace
+
+struct port_notes {
+  std::array<noted_port, 2> ports;
+};
+
+namespace boot {
+namespace {
+
 std::array<noted_port, 2>& noted() {
-  static std::array<noted_port, 2> ports;
-  return ports;
+  program& current = the_program();
+  if (!current.ports_noted) current.ports_noted = held_port_notes(new port_notes, [](port_notes* n) { delete n; });
+  return current.ports_noted->ports;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void cli_sink::title(op_step step, const char*) {
   const step_name& name = name_of(step);
   std::string title = name.title;
   if (!name.mach && qx3_.chip) title += std::string(" (") + qx3_.chip->name + ")";
-  progress_title(title.c_str());
+  progress_title(qx3_.progress, title.c_str());
 }
 
 // Every block or row before this one has come through.
@@ -34,17 +34,17 @@ void cli_sink::progress(std::int32_t done, std::int32_t total, std::int32_t step
   qx3_.place.total = total;
   qx3_.place.unit = step;
   count(qx3_, done);
-  progress_update(done, total);
+  progress_update(qx3_.progress, done, total);
 }
 
 void cli_sink::status(op_reason reason, const char*) {
-  progress_complete();
+  progress_complete(qx3_.progress);
   qx3_.last_status = reason;
   if (reason == REASON_SUCCESS) count(qx3_, qx3_.place.total);
 }
 
 void cli_sink::error(op_reason reason, const char*) {
-  progress_stop();
+  progress_stop(qx3_.progress);
   qx3_.errors.push_back(reason);
   qx3_.place.stopped = true;
 }

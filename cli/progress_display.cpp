@@ -9,22 +9,12 @@
 
 namespace {
 
-struct progress_state {
-  bool enabled = false;
-  bool line_open = false;   // a bar line waits for its end
-  bool stopped = false;     // the step ended in an error: its bar stays
-  std::uint32_t step_start_ms = 0;
-  std::int32_t total = 0;
-};
-
-progress_state progress;
-
-void end_line() {
+void end_line(progress_state& progress) {
   if (progress.line_open) std::fputc('\n', stderr);
   progress.line_open = false;
 }
 
-void draw(std::int32_t done, std::int32_t total) {
+void draw(progress_state& progress, std::int32_t done, std::int32_t total) {
   const double elapsed = (platform::millis() - progress.step_start_ms) / 1000.0;
   const auto columns = static_cast<std::size_t>(platform::standard_error_columns());
   const std::string line =
@@ -36,12 +26,12 @@ void draw(std::int32_t done, std::int32_t total) {
 
 }  // namespace
 
-void progress_enable(bool on) { progress = progress_state{on}; }
+void progress_enable(progress_state& progress, bool on) { progress = progress_state{on}; }
 
-void progress_title(const char* title) {
+void progress_title(progress_state& progress, const char* title) {
   if (!progress.enabled) return;
-  progress_complete();
-  end_line();
+  progress_complete(progress);
+  end_line(progress);
   std::fprintf(stderr, "%s\n", title);
   std::fflush(stderr);
   progress.step_start_ms = platform::millis();
@@ -49,19 +39,19 @@ void progress_title(const char* title) {
   progress.stopped = false;
 }
 
-void progress_update(std::int32_t done, std::int32_t total) {
+void progress_update(progress_state& progress, std::int32_t done, std::int32_t total) {
   if (!progress.enabled || total <= 0) return;
   progress.total = total;
-  draw(done, total);
+  draw(progress, done, total);
 }
 
-void progress_complete() {
+void progress_complete(progress_state& progress) {
   if (!progress.enabled || !progress.line_open || progress.stopped || progress.total <= 0) return;
-  draw(progress.total, progress.total);
+  draw(progress, progress.total, progress.total);
 }
 
-void progress_stop() { progress.stopped = true; }
+void progress_stop(progress_state& progress) { progress.stopped = true; }
 
-void progress_end() {
-  if (progress.enabled) end_line();
+void progress_end(progress_state& progress) {
+  if (progress.enabled) end_line(progress);
 }

@@ -6,16 +6,25 @@
 
 #include <cstdint>
 
-void progress_enable(bool on);
+// Where the bar stands, held by the run it shows.
+struct progress_state {
+  bool enabled = false;
+  bool line_open = false;   // a bar line waits for its end
+  bool stopped = false;     // the step ended in an error: its bar stays
+  std::uint32_t step_start_ms = 0;
+  std::int32_t total = 0;
+};
+
+void progress_enable(progress_state& progress, bool on);
 // A step begins: the line of the step before is ended, the title printed.
 // A new step means the one before went through (an error would have ended
 // the operation), so its bar is drawn full first.
-void progress_title(const char* title);
+void progress_title(progress_state& progress, const char* title);
 // done of total bytes are through.
-void progress_update(std::int32_t done, std::int32_t total);
+void progress_update(progress_state& progress, std::int32_t done, std::int32_t total);
 // The step's transfer ended as a whole: the bar drawn full, unless an
 // error stopped it.
-void progress_complete();
-void progress_stop();
+void progress_complete(progress_state& progress);
+void progress_stop(progress_state& progress);
 // The last line ended, before the program writes anything else.
-void progress_end();
+void progress_end(progress_state& progress);

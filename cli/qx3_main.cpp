@@ -197,7 +197,7 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   wait_for_silent_lines(qx3.wired, qx3.args.quiet);
   // The trace takes standard error whole: no progress bar beside it.
   if (qx3.args.verbose) platform::trace_to_standard_error();
-  progress_enable(platform::standard_error_is_terminal() && !qx3.args.quiet && !qx3.args.verbose);
+  progress_enable(qx3.progress, platform::standard_error_is_terminal() && !qx3.args.quiet && !qx3.args.verbose);
   qx3.com = find_module();
   if (qx3.com == 0) {
     // What each port was wired to and why it gave nothing, when the ports
@@ -256,7 +256,7 @@ int with_standard_output_written(int code) {
 int finish(qx3_state& qx3, const qx3_outcome& outcome, platform::micros began) {
   drop_output(qx3.output);
   qx3.seconds = static_cast<double>(platform::now_us() - began) / 1e6;
-  progress_end();
+  progress_end(qx3.progress);
   const int code = with_output_error(print_outcome(qx3, outcome), outcome.exit_code);
   // -v traces onto standard error, where a failed write cannot be told.
   if (qx3.args.verbose) {

@@ -13,6 +13,7 @@
 #include "cli/arguments.h"
 #include "cli/image_data.h"
 #include "cli/output_file.h"
+#include "cli/progress_display.h"
 #include "cli/verify_report.h"
 #include "link/link_fault.h"
 #include "link/op_reason.h"
@@ -77,5 +78,6 @@ struct qx3_state {
   std::optional<std::uint16_t> checksum;
   std::size_t bytes = 0;  // the most bytes one step moved over the line
   double seconds = 0;
+  progress_state progress;  // the bar on standard error
 };
 

@@ -1,7 +1,8 @@
 // The program's own state in one place: the programming buffer and its
 // kind, the serial object the module is reached through, what the module
 // said of itself, the screen kit's state, the kind the buffer line shows and
-// the sink the operations report to, and the installer's state. One owner
+// the sink the operations report to, what the ports were found wired to, and
+// the installer's state. One owner
 // holds it; resetting the program is replacing it whole, as the machine is.
 #pragma once
 
@@ -11,6 +12,7 @@
 class op_sink;
 class serial;
 struct installer_state;
+struct port_notes;
 
 constexpr int PROG_BUFFER_SIZE = 32768;
 constexpr int FUSE_ROWS = 61;
@@ -34,6 +36,8 @@ using held_serial = std::unique_ptr<serial, void (*)(serial*)>;
 // The installer's state, made by the installer at its first use; it goes
 // with the program in the same way.
 using held_installer = std::unique_ptr<installer_state, void (*)(installer_state*)>;
+// What each port was found wired to, made when a port is first wired.
+using held_port_notes = std::unique_ptr<port_notes, void (*)(port_notes*)>;
 
 struct program {
   std::uint8_t prog_buffer[PROG_BUFFER_SIZE] = {};
@@ -50,6 +54,7 @@ struct program {
   std::int16_t shown_kind = BUFFER_EMPTY;
   // Where the operations report; nothing is shown while it is null.
   op_sink* sink = nullptr;
+  held_port_notes ports_noted{nullptr, nullptr};
 
   // INSTALL's own state; ORMEKDOS and qx3 never make it.
   held_installer installer{nullptr, nullptr};
@@ -61,5 +66,6 @@ program& the_program();
 
 // The program replaced by one as it starts: the buffer all zero and empty,
 // no serial held (the old one closes while the machine still stands), the
-// module unknown, a fresh screen kit, no sink, no installer state.
+// module unknown, a fresh screen kit, no sink, no port noted, no installer
+// state.
 void reset_program();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "boot/port_report.h"
+#include "program/program.h"
 #include "boot/port_wiring.h"
 #include "platform/pc.h"
 #include "platform/serial_line.h"
@@ -70,7 +71,10 @@ TEST(port_wiring_test, unset_ports_are_the_first_serial_devices_and_a_bad_one_is
 
 class wire_port_test : public ::testing::Test {
  protected:
-  void TearDown() override { platform::reset_pc(); }
+  void TearDown() override {
+    platform::reset_pc();
+    reset_program();
+  }
 };
 
 TEST_F(wire_port_test, the_simulator_wires_a_port_and_a_missing_device_counts_as_nothing) {
@@ -84,6 +88,17 @@ TEST_F(wire_port_test, the_simulator_wires_a_port_and_a_missing_device_counts_as
   ASSERT_FALSE(wire_port(1, {kind::NONE, ""}));
   EXPECT_EQ(platform::wired_line(1), nullptr);
   EXPECT_EQ(platform::bios_word(0x40, 0), 0);
+}
+
+TEST_F(wire_port_test, what_a_port_met_is_noted_until_the_program_is_replaced) {
+  ASSERT_FALSE(wire_port(2, {kind::TTY, "/dev/ormek-no-such-device"}));
+  EXPECT_EQ(noted_refusal(2), platform::tty_refusal::NO_SUCH_DEVICE);
+  EXPECT_EQ(noted_refusal(1), std::nullopt);
+  EXPECT_NE(port_reports_line(), "");
+
+  reset_program();
+  EXPECT_EQ(noted_refusal(2), std::nullopt);
+  EXPECT_EQ(port_reports_line(), "");
 }
 
 TEST_F(wire_port_test, a_simulator_that_cannot_be_built_is_refused_by_its_setting) {

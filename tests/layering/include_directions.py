@@ -28,7 +28,7 @@ BELOW = {
     "program": set(),
     "platform": set(),
     "simulator": {"platform"},
-    "boot": {"simulator", "platform"},
+    "boot": {"simulator", "program", "platform"},
     "screen": {"program", "platform"},
     "serial": {"platform"},
     "buffer": {"program", "platform"},
