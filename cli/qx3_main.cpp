@@ -137,18 +137,18 @@ std::optional<std::string> open_outputs(qx3_state& qx3) {
 }
 
 // The image bytes into the output opened for them, in its format.
-qx3_outcome write_image_output(qx3_state& qx3, std::size_t size) {
+qx3_outcome write_image_output(const program& prog, qx3_state& qx3, std::size_t size) {
   const image_format format = output_format(qx3.output.path, qx3.args.format);
-  if (auto refusal = finish_output(qx3.output, image_text(format, qx3.output.path, the_program().prog_buffer, size)))
+  if (auto refusal = finish_output(qx3.output, image_text(format, qx3.output.path, prog.prog_buffer, size)))
     return file_refused(*refusal);
   return {};
 }
 
-qx3_outcome convert(qx3_state& qx3) {
+qx3_outcome convert(program& prog, qx3_state& qx3) {
   fuse_map_to_image(qx3.args.protect);
   qx3.bytes = PROG_BUFFER_SIZE;
-  qx3.checksum = the_program().buffer_checksum;
-  return write_image_output(qx3, PROG_BUFFER_SIZE);
+  qx3.checksum = prog.buffer_checksum;
+  return write_image_output(prog, qx3, PROG_BUFFER_SIZE);
 }
 
 // How the operation ended, from its result and what it reported.
@@ -165,8 +165,8 @@ qx3_outcome judge(const qx3_state& qx3, op_result r) {
 bool write_fuse_map(int handle) { return write_jedec_handle(handle, {}); }
 
 // The files a command writes, once the module has given their content.
-qx3_outcome write_outputs(qx3_state& qx3) {
-  if (qx3.args.command == command_kind::READ) return write_image_output(qx3, qx3.chip->bytes);
+qx3_outcome write_outputs(const program& prog, qx3_state& qx3) {
+  if (qx3.args.command == command_kind::READ) return write_image_output(prog, qx3, qx3.chip->bytes);
   if (qx3.args.command == command_kind::MACH_READ) {
     if (auto refusal = finish_output_with(qx3.output, write_fuse_map)) return file_refused(*refusal);
   }
@@ -191,7 +191,7 @@ std::optional<qx3_outcome> refused_port(const qx3_state& qx3) {
   return failed(EXIT_NO_MODULE, "no_module", "no module found: " + port_reason(1, wiring, *refused));
 }
 
-qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
+qx3_outcome run_on_module(program& prog, qx3_state& qx3, qx3_starter start) {
   if (auto refusal = start(qx3.args.port, qx3.wired)) return failed(EXIT_USAGE, "usage_error", *refusal);
   if (auto refusal = refused_port(qx3)) return *refusal;
   wait_for_silent_lines(qx3.wired, qx3.args.quiet);
@@ -210,7 +210,7 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   try {
     qx3.version = query_version();
     const module_step step = qx3.args.dry_run ? dry_run_step : step_of(qx3.args.command);
-    const op_result r = run_device_operation([&] { return step(qx3); });
+    const op_result r = run_device_operation([&] { return step(prog, qx3); });
     qx3_outcome outcome = judge(qx3, r);
     if (outcome.exit_code != EXIT_DONE) return outcome;
   } catch (const link_timeout&) {
@@ -218,18 +218,18 @@ qx3_outcome run_on_module(qx3_state& qx3, qx3_starter start) {
   }
   if (qx3.args.dry_run) return {};
   if (qx3.bytes > 0 && is_mach_command(qx3)) qx3.checksum = fuse_map_checksum();
-  return write_outputs(qx3);
+  return write_outputs(prog, qx3);
 }
 
 // A run on the module, its reports going to qx3's sink. The port the
 // module answered on is given back after, so that a next run in the same
 // process looks for the module afresh.
-qx3_outcome run_reported(qx3_state& qx3, qx3_starter start) {
+qx3_outcome run_reported(program& prog, qx3_state& qx3, qx3_starter start) {
   cli_sink sink(qx3);
-  the_program().sink = &sink;
-  qx3_outcome outcome = run_on_module(qx3, start);
-  the_program().sink = nullptr;
-  the_program().link_port.reset();
+  prog.sink = &sink;
+  qx3_outcome outcome = run_on_module(prog, qx3, start);
+  prog.sink = nullptr;
+  prog.link_port.reset();
   return outcome;
 }
 
@@ -271,23 +271,23 @@ int finish(qx3_state& qx3, const qx3_outcome& outcome, platform::micros began) {
 
 // One process per port, all at once, each on the input checked here; their
 // results in the order of the ports.
-int run_gang(qx3_state& qx3, qx3_starter start, platform::micros began) {
+int run_gang(program& prog, qx3_state& qx3, qx3_starter start, platform::micros began) {
   const std::vector<std::string> ports = qx3.args.ports;
   const std::vector<platform::child_result> results = platform::run_in_children(ports.size(), [&](std::size_t i) {
     qx3.args.port = ports[i];
-    return finish(qx3, run_reported(qx3, start), began);
+    return finish(qx3, run_reported(prog, qx3, start), began);
   });
   return with_standard_output_written(print_gang(qx3, results));
 }
 
 // The files first, so that a bad one costs no search; then the module, on
 // every port at once when several are given.
-int run_command(qx3_state& qx3, qx3_starter start, platform::micros began) {
+int run_command(program& prog, qx3_state& qx3, qx3_starter start, platform::micros began) {
   if (auto refusal = read_inputs(qx3)) return finish(qx3, file_refused(*refusal), began);
   if (auto refusal = open_outputs(qx3)) return finish(qx3, file_refused(*refusal), began);
-  if (qx3.args.command == command_kind::CONVERT) return finish(qx3, convert(qx3), began);
-  if (qx3.args.ports.size() > 1) return run_gang(qx3, start, began);
-  return finish(qx3, run_reported(qx3, start), began);
+  if (qx3.args.command == command_kind::CONVERT) return finish(qx3, convert(prog, qx3), began);
+  if (qx3.args.ports.size() > 1) return run_gang(prog, qx3, start, began);
+  return finish(qx3, run_reported(prog, qx3, start), began);
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ int qx3_main(int argc, const char* const* argv, qx3_starter start) {
     case command_kind::HELP: std::fputs(USAGE_TEXT, stdout); break;
     case command_kind::VERSION: std::printf("qx3 %s\n", QX3_VERSION); break;
     case command_kind::LIST: print_chip_list(qx3.args.json); break;
-    default: return run_command(qx3, start, began);
+    default: return run_command(the_program(), qx3, start, began);
   }
   return with_standard_output_written(EXIT_DONE);
 }
