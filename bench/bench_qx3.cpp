@@ -9,10 +9,6 @@
 // Usage: bench_qx3 [BUILD_DIR]; BUILD_DIR holds bin/qx3, bin/qx3sim,
 // bench/floor_loop and bench/libphase_counts.so, and defaults to the
 // folder above this program.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +21,7 @@
 #include "bench/bench_support.h"
 #include "bench/counting_line.h"
 #include "bench/phase_report.h"
+#include "bench/qx3sim_child.h"
 #include "cli/image_files.h"
 #include "cli/qx3_main.h"
 #include "cli/qx3_state.h"
@@ -70,41 +67,6 @@ double run_virtual(const std::vector<std::string>& args, const std::string& dest
   test_support::fresh_program();
   return code == 0 ? seconds : -1;
 }
-
-// qx3sim on a pseudo-terminal of its own, for one round.
-class simulator {
- public:
-  explicit simulator(const fs::path& bin) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(out[1], 1);
-      dup2(null, 2);
-      const std::string program = (bin / "qx3sim").string();
-      execl(program.c_str(), program.c_str(), "type=2764", "pace=line", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
-    close(out[0]);
-  }
-  ~simulator() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  simulator(const simulator&) = delete;
-  simulator& operator=(const simulator&) = delete;
-
-  std::string path;
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The medians over the rounds of one phase's figures.
 struct phase_rows {
@@ -187,7 +149,7 @@ int main(int argc, char** argv) {
   std::vector<double> program_real, read_real, fixed;
   bool ran = program_virtual > 0 && read_virtual > 0;
   for (int round = 0; ran && round < ROUNDS; ++round) {
-    simulator sim(bin);
+    bench::qx3sim_child sim({"type=2764", "pace=line"}, bin / "qx3sim");
     if (sim.path.rfind("/dev/", 0) != 0) {
       std::fprintf(stderr, "bench_qx3: qx3sim did not start\n");
       ran = false;

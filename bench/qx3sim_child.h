@@ -16,10 +16,10 @@ namespace bench {
 
 class qx3sim_child {
  public:
-  // Runs bin/qx3sim from the build folder above this program's folder.
-  explicit qx3sim_child(const std::vector<std::string>& options) {
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string program = (exe.parent_path().parent_path() / "bin" / "qx3sim").string();
+  // Runs the program, by default bin/qx3sim from the build folder above
+  // this program's folder.
+  explicit qx3sim_child(const std::vector<std::string>& options, const std::filesystem::path& executable = built_qx3sim()) {
+    const std::string program = executable.string();
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -52,6 +52,10 @@ class qx3sim_child {
   std::string path;
 
  private:
+  static std::filesystem::path built_qx3sim() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "qx3sim";
+  }
+
   pid_t pid_ = -1;
 };
 
