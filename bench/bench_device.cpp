@@ -137,10 +137,10 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   }
   m.seconds = static_cast<double>(platform::now_us() - t0) / 1e6;
   const double wall = wall_seconds() - wall0;
-  m.cpu_share = wall > 0 ? 100.0 * (cpu_seconds() - cpu0) / wall : 0;
+  const double cpu = cpu_seconds() - cpu0;
+  m.cpu_share = wall > 0 ? 100.0 * cpu / wall : 0;
   const auto received = static_cast<double>(counting_line::received);
   m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
-  const double cpu = cpu_seconds() - cpu0;
   reset_program();
   platform::reset_pc();
   if (sim && floors && one_stream(op) && received > 0) {

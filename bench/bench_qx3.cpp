@@ -112,7 +112,7 @@ struct phase_rows {
   }
 };
 
-void floor_rows(const char* name, const std::vector<phase>& runs, bool streamed) {
+void floor_rows(const char* name, const std::vector<phase>& runs) {
   std::vector<double> share, wakes, calls;
   for (const phase& p : runs) {
     share.push_back(p.share());
@@ -122,7 +122,7 @@ void floor_rows(const char* name, const std::vector<phase>& runs, bool streamed)
   char value[128];
   std::snprintf(value, sizeof value, "CPU %.2f %%, %.3f wake-ups and %.3f system calls per byte", bench::median(share),
                 bench::median(wakes), bench::median(calls));
-  bench::reference_row(std::string(name) + (streamed ? "" : ""), value);
+  bench::reference_row(name, value);
 }
 
 }  // namespace
@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
     row("qx3 on qx3sim", "not measured", "runs", false);
     return 1;
   }
-  floor_rows("echo floor on qx3sim (write a byte, epoll, read its echo)", echo_floor, false);
-  floor_rows("stream floor on qx3sim, woken for every byte", stream_floor, true);
-  floor_rows("stream floor on qx3sim, woken once per 8 ms", batched_floor, true);
+  floor_rows("echo floor on qx3sim (write a byte, epoll, read its echo)", echo_floor);
+  floor_rows("stream floor on qx3sim, woken for every byte", stream_floor);
+  floor_rows("stream floor on qx3sim, woken once per 8 ms", batched_floor);
   bool ok = program_write.report("qx3 program of a 2764 on qx3sim, echoed write", false);
   ok = program_verify.report("qx3 program of a 2764 on qx3sim, streamed verify", true) && ok;
   ok = reading.report("qx3 read of a 2764 on qx3sim, streamed", true) && ok;

@@ -103,19 +103,13 @@ op_result program_step(program& prog, qx3_state& qx3) {
   op_result r = before_programming(prog, qx3);
   if (r == OP_DONE) r = write_eprom();
   if (r != OP_DONE || qx3.args.no_verify) return r;
-  // The read-back overwrites the buffer; the checksum stays the image's.
-  const std::uint16_t checksum = *qx3.checksum;
-  r = verify_given(prog, qx3);
-  qx3.checksum = checksum;
-  return r;
+  return verify_given(prog, qx3);
 }
 
 op_result verify_step(program& prog, qx3_state& qx3) {
   if (const op_result r = ask_chip(qx3); r != OP_DONE) return r;
   if (!load_image(prog, qx3)) return OP_WRONG_BUFFER;
-  const std::uint16_t checksum = *qx3.checksum;
   const op_result r = verify_given(prog, qx3);
-  qx3.checksum = checksum;
   // Once the chip came through, what counts is the bytes compared.
   if (r == OP_DONE || r == OP_DEVICE_FAILED) qx3.bytes = qx3.image.given_below(qx3.chip->bytes);
   return r;

@@ -107,9 +107,10 @@ std::optional<std::string> read_inputs(qx3_state& qx3) {
   }
 }
 
-// The file a command writes and the format it is written in: for convert
-// and read --format names the image's, for mach read it can only be JEDEC.
-std::optional<std::string> output_path(const qx3_state& qx3, std::string& path, image_format& format) {
+// The file a command writes, refused when its format cannot be written
+// there: for convert and read --format names the image's, for mach read it
+// can only be JEDEC.
+std::optional<std::string> output_path(const qx3_state& qx3, std::string& path) {
   switch (qx3.args.command) {
     case command_kind::READ: path = qx3.args.file; break;
     case command_kind::CONVERT: path = qx3.args.output; break;
@@ -117,12 +118,10 @@ std::optional<std::string> output_path(const qx3_state& qx3, std::string& path, 
       path = qx3.args.file;
       if (output_format(path, qx3.args.format) != image_format::TEXT && (qx3.args.format || path != "-"))
         return file_shown(path, true) + ": mach read writes a JEDEC file (name it .jed, or give --format jedec)";
-      format = image_format::TEXT;
       return std::nullopt;
     default: return std::nullopt;
   }
-  format = output_format(path, qx3.args.format);
-  if (format == image_format::TEXT) return file_shown(path, true) + ": an EPROM image is not written as a JEDEC file";
+  if (output_format(path, qx3.args.format) == image_format::TEXT) return file_shown(path, true) + ": an EPROM image is not written as a JEDEC file";
   return std::nullopt;
 }
 
@@ -130,8 +129,7 @@ std::optional<std::string> output_path(const qx3_state& qx3, std::string& path, 
 // a read-only file system or a directory costs no transfer.
 std::optional<std::string> open_outputs(qx3_state& qx3) {
   std::string path;
-  image_format format = image_format::RAW;
-  if (auto refusal = output_path(qx3, path, format)) return refusal;
+  if (auto refusal = output_path(qx3, path)) return refusal;
   if (path.empty()) return std::nullopt;
   return open_output(path, qx3.output);
 }

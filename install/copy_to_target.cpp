@@ -10,7 +10,7 @@
 namespace {
 
 copy_result failed(const std::string& name, platform::file_reason why) {
-  the_installer().install_problems.push_back({name, reason_of(why)});
+  note_install_problem(name, reason_of(why));
   return COPY_FAILED;
 }
 

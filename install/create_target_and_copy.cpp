@@ -11,7 +11,7 @@
 namespace {
 
 install_result failure(const std::string& name, install_reason reason) {
-  the_installer().install_problems.push_back({name, reason});
+  note_install_problem(name, reason);
   return INSTALL_FAILED;
 }
 
@@ -20,7 +20,7 @@ install_result failure(const std::string& name, install_reason reason) {
 bool install_package() {
   const char* target_dir = the_installer().target_dir;
   std::vector<int> ready;
-  std::vector<std::string> names;
+  std::vector<const char*> names;
   bool whole = true;
   bool any = false;
   for (const char* name : INSTALL_FILES) {
@@ -30,7 +30,7 @@ bool install_package() {
     if (result != COPY_MISSING) any = true;
     if (result == COPY_READY) {
       ready.push_back(replacement);
-      names.push_back(std::string(target_dir) + "\\" + name);
+      names.push_back(name);
     }
   }
   if (!whole) {
@@ -39,7 +39,7 @@ bool install_package() {
   }
   std::size_t failed = 0;
   if (!ready.empty() && platform::file_close_all(ready.data(), ready.size(), failed) != 0) {
-    the_installer().install_problems.push_back({names[failed], reason_of(platform::file_failure())});
+    note_install_problem(std::string(target_dir) + "\\" + names[failed], reason_of(platform::file_failure()));
     return false;
   }
   if (!any) failure(target_dir, install_reason::NO_PACKAGE);

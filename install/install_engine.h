@@ -47,6 +47,8 @@ struct install_problem {
   std::string name;
   install_reason reason;
 };
+// Notes a problem of the run under way, for its report.
+void note_install_problem(const std::string& name, install_reason reason);
 
 enum copy_result {
   COPY_READY,     // the copy is complete in its unnamed replacement

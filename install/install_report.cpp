@@ -68,6 +68,10 @@ install_reason reason_of(platform::file_reason failure) {
   return install_reason::WRITE_FAILED;
 }
 
+void note_install_problem(const std::string& name, install_reason reason) {
+  the_installer().install_problems.push_back({name, reason});
+}
+
 std::string install_problem_line(const install_problem& problem) {
   return printable(problem.name) + " : " + reason_text(problem.reason);
 }

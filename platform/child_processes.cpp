@@ -25,7 +25,6 @@ void close_if_open(int& fd) {
 // In the child: both streams into the pipes, the body, then the end a
 // program's main would have, so that what it holds is given back.
 [[noreturn]] void become_child(int out, int err, std::size_t index, const std::function<int(std::size_t)>& body) {
-  std::fflush(nullptr);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   close(out);

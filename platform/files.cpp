@@ -15,9 +15,6 @@
 namespace platform {
 namespace {
 
-// As many links as the kernel follows in one name.
-constexpr int MAX_HOPS = 40;
-
 int last_error = 0;
 file_reason last_reason = file_reason::NONE;
 
@@ -117,17 +114,14 @@ std::optional<write_place> find_write_place(const open_root& root, std::string r
     }
     place.exists = true;
     if (S_ISLNK(info.st_mode)) {
-      owned_fd linked(open_beneath(root, relative, false));
-      struct stat target;
-      char text[PATH_MAX];
-      ssize_t length = ::readlinkat(place.folder.get(), place.name.c_str(), text, sizeof text);
-      auto next = length > 0 && static_cast<std::size_t>(length) < sizeof text
-                      ? link_destination(root, folder, std::string(text, static_cast<std::size_t>(length)))
+      const owned_fd linked(open_beneath(root, relative, false));
+      std::string text;
+      auto next = read_link(place.folder.get(), place.name, text) && !text.empty()
+                      ? link_destination(root, folder, text)
                       : std::nullopt;
       // Followed while it leads to something inside: the next hop tells a
       // file from an entry that is none.
-      bool leads_inside = linked && ::fstat(linked.get(), &target) == 0;
-      if (!leads_inside || !next || hops >= MAX_HOPS) return place;
+      if (!linked || !next || hops >= MAX_LINKS) return place;
       relative = *next;
       continue;
     }

@@ -19,9 +19,6 @@
 namespace platform {
 namespace {
 
-// As many links as the kernel follows in one name.
-constexpr int MAX_LINKS = 40;
-
 std::deque<std::string> levels_of(const std::string& text) {
   std::deque<std::string> levels;
   std::size_t start = 0;
@@ -32,14 +29,6 @@ std::deque<std::string> levels_of(const std::string& text) {
     start = end + 1;
   }
   return levels;
-}
-
-bool read_link(int folder, const std::string& name, std::string& text) {
-  char buffer[PATH_MAX];
-  ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) return false;
-  text.assign(buffer, static_cast<std::size_t>(length));
-  return true;
 }
 
 // The path beneath the root that an absolute link names, when it starts
@@ -129,6 +118,14 @@ int open_by_kernel(const open_root& root, const std::string& relative, bool dire
 }
 
 }  // namespace
+
+bool read_link(int folder, const std::string& name, std::string& text) {
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) return false;
+  text.assign(buffer, static_cast<std::size_t>(length));
+  return true;
+}
 
 std::optional<open_root> open_root_of(const dos_place& place) {
   open_root root;

@@ -41,6 +41,12 @@ int open_beneath(const open_root& root, const std::string& relative, bool direct
 // descriptor) holds; -1 with errno on a failure.
 int reopened(const owned_fd& entry, int flags);
 
+// As many links as the kernel follows in one name.
+constexpr int MAX_LINKS = 40;
+
+// The text of the link name in folder; false when it is none or too long.
+bool read_link(int folder, const std::string& name, std::string& text);
+
 // The folder part and the last level of a relative path ("" and the path
 // for a level of the root).
 std::string folder_part(const std::string& relative);

@@ -26,9 +26,16 @@ namespace {
 // once, so that the steady state allocates nothing.
 constexpr std::size_t SPARE_NODES = 32;
 
-template <typename container>
-void keep_spare(std::vector<typename container::node_type>& spares, typename container::node_type node) {
+template <typename node_type>
+void keep_spare(std::vector<node_type>& spares, node_type node) {
   if (spares.size() < SPARE_NODES) spares.push_back(std::move(node));
+}
+
+// Takes the event out of the map; its node, emptied, is kept for reuse.
+void drop_event(scheduler_state& s, scheduler_state::event_map::iterator event) {
+  auto node = s.events.extract(event);
+  node.mapped() = nullptr;
+  keep_spare(s.spare_events, std::move(node));
 }
 
 void add_wake(scheduler_state& s, micros wake, event_id id) {
@@ -70,8 +77,8 @@ void add_event(scheduler_state& s, event_key key, std::function<void()>&& fn) {
 void forget(scheduler_state& s, event_id id) {
   auto found = s.times.find(id);
   if (found == s.times.end()) return;
-  keep_spare<scheduler_state::wake_set>(s.spare_wakes, s.wakes.extract(event_key{found->second.wake, id}));
-  keep_spare<scheduler_state::time_map>(s.spare_times, s.times.extract(found));
+  keep_spare(s.spare_wakes, s.wakes.extract(event_key{found->second.wake, id}));
+  keep_spare(s.spare_times, s.times.extract(found));
 }
 
 }  // namespace
@@ -90,9 +97,7 @@ void cancel_event(event_id id) {
   scheduler_state& s = state();
   auto found = s.times.find(id);
   if (found == s.times.end()) return;
-  auto node = s.events.extract(event_key{found->second.due, id});
-  node.mapped() = nullptr;
-  keep_spare<scheduler_state::event_map>(s.spare_events, std::move(node));
+  drop_event(s, s.events.find(event_key{found->second.due, id}));
   forget(s, id);
 }
 
@@ -125,9 +130,7 @@ int run_events_until(micros now) {
     }
     std::function<void()> fn = std::move(first->second);
     forget(s, first->first.second);
-    auto node = s.events.extract(first);
-    node.mapped() = nullptr;
-    keep_spare<scheduler_state::event_map>(s.spare_events, std::move(node));
+    drop_event(s, first);
     fn();
     ++ran;
   }
@@ -136,7 +139,6 @@ int run_events_until(micros now) {
 
 void run_due_events() { run_events_until(now_us()); }
 
-bool is_scheduled(event_id id) { return state().times.count(id) != 0; }
 
 bool reschedule(event_id id, micros t, micros wake) {
   scheduler_state& s = state();

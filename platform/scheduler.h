@@ -34,9 +34,6 @@ void run_due_events();
 // the running ones schedule wait for the next call.
 int run_events_until(micros now);
 
-// True while the event waits to run.
-bool is_scheduled(event_id id);
-
 // One pending wake-up at a time, for a line whose next byte is due later:
 // an event that does nothing, so that no wait sleeps past that time. A line
 // with a stream of bytes behind the next one lets a waiting program sleep

@@ -40,13 +40,19 @@ void set_action(int number, void (*handler)(int)) {
   sigaction(number, &action, nullptr);
 }
 
-[[noreturn]] void end_with(int number) {
+// Takes the signal's default action now, unblocked, as if the program had
+// never handled it.
+void raise_with_default(int number) {
   set_action(number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(number);
+}
+
+[[noreturn]] void end_with(int number) {
+  raise_with_default(number);
   _exit(128 + number);  // not reached: the default action has ended the process
 }
 
@@ -87,12 +93,7 @@ void install_stop_handler();
 void on_stop(int) {
   int saved_errno = errno;
   leave_terminal_for_stop();
-  set_action(SIGTSTP, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);
+  raise_with_default(SIGTSTP);
   // Continued: SIGCONT, blocked here, takes the terminal back on return. A
   // process group that no shell watches (orphaned) is not stopped at all,
   // and takes the terminal back at once.

@@ -279,6 +279,7 @@ void give_back_held_devices() {
 }
 
 tty_refusal refusal_of_open_error(int error) {
+  if (is_descriptor_limit(error)) return tty_refusal::TOO_MANY_OPEN;
   switch (error) {
     case ENOENT:
     case ENODEV:
@@ -291,9 +292,6 @@ tty_refusal refusal_of_open_error(int error) {
       return tty_refusal::PERMISSION_DENIED;
     case EBUSY:
       return tty_refusal::IN_USE;
-    case EMFILE:
-    case ENFILE:
-      return tty_refusal::TOO_MANY_OPEN;
     default:
       return tty_refusal::UNUSABLE;
   }
