@@ -219,7 +219,7 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
 int main(int argc, char** argv) {
   bool ok = true;
   const double bench_start = wall_seconds();
-  const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+  const std::filesystem::path build = bench::build_folder();
   test_support::scratch_folder scratch("bench-device-");
   floors.emplace(build, scratch.path());
   for (const test_support::device_operation& op : test_support::DEVICE_OPERATIONS) {

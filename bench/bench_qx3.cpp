@@ -128,9 +128,7 @@ void floor_rows(const char* name, const std::vector<phase>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::error_code error;
-  const fs::path build = argc > 1 ? fs::path(argv[1])
-                                  : fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
+  const fs::path build = argc > 1 ? fs::path(argv[1]) : bench::build_folder();
   const fs::path bin = build / "bin";
   test_support::scratch_folder dir("bench-qx3-");
   const std::string image = (dir.path() / "image.hex").string();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "console/function_menu.h"
 #include "console/help_viewer.h"
 #include "console/main_loop.h"
@@ -34,9 +35,9 @@ void row(const char* metric, std::size_t value, std::size_t goal) {
 // The help file the build makes next to bench/; without it, a page of text
 // as dense as a help page can be (every column of its 23 lines written).
 void place_help_file(const fs::path& folder) {
-  std::error_code error;
-  const fs::path built = fs::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "ORMEKDOS.HLP";
-  if (!error && fs::exists(built)) {
+  const fs::path build = bench::build_folder();
+  const fs::path built = build / "ORMEKDOS.HLP";
+  if (!build.empty() && fs::exists(built)) {
     fs::copy_file(built, folder / "ORMEKDOS.HLP");
     return;
   }

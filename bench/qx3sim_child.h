@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace bench {
 
 class qx3sim_child {
@@ -53,7 +55,7 @@ class qx3sim_child {
 
  private:
   static std::filesystem::path built_qx3sim() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "qx3sim";
+    return build_folder() / "bin" / "qx3sim";
   }
 
   pid_t pid_ = -1;

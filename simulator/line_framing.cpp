@@ -1,6 +1,7 @@
 // Sampling one frame at the receiver's rate and format.
 #include "simulator/line_framing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -64,6 +65,10 @@ bool line_format::operator==(const line_format& other) const {
 int frame_bits(const line_format& format) {
   return 1 + data_bits(format.line_control) + (has_parity(format.line_control) ? 1 : 0) +
          stop_bits(format.line_control);
+}
+
+std::uint64_t frame_microseconds(const line_format& format) {
+  return 1'000'000ull * static_cast<std::uint64_t>(frame_bits(format)) / std::max<std::uint32_t>(format.baud, 1);
 }
 
 std::vector<std::uint8_t> reframe(std::uint8_t byte, const line_format& from, const line_format& to) {

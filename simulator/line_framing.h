@@ -25,6 +25,10 @@ constexpr line_format MODULE_FORMAT{9600, 0x03};
 // The bits a byte's frame lasts in the format.
 int frame_bits(const line_format& format);
 
+// The microseconds a byte's frame lasts on the line (a rate of 0 counts
+// as 1 bit/s).
+std::uint64_t frame_microseconds(const line_format& format);
+
 // The bytes a receiver in format `to` takes from one byte sent in format
 // `from` on an otherwise idle line: the byte itself when the formats agree,
 // otherwise whatever the sampling yields (possibly nothing).

@@ -242,9 +242,8 @@ struct line_reader {
 
   void take(sim::module& m, const std::uint8_t* bytes, std::size_t count, const sim::line_format& client) {
     const sim::line_format& framed = client.baud ? client : sim::MODULE_FORMAT;
-    const platform::micros frame = m.settings().pace == sim::pace_mode::LINE
-                                       ? 1'000'000ull * sim::frame_bits(framed) / framed.baud
-                                       : m.byte_time();
+    const platform::micros frame =
+        m.settings().pace == sim::pace_mode::LINE ? sim::frame_microseconds(framed) : m.byte_time();
     const platform::micros now = now_us();
     for (std::size_t i = 0; i < count; ++i) {
       wire_free = std::max(now, wire_free) + frame;

@@ -30,8 +30,7 @@ class sim_line final : public platform::serial_line {
   // the PC's own time, which leaves out the host's lateness in waking it.
   void send(std::uint8_t byte) override {
     platform::micros frame = module_->byte_time();
-    if (module_->settings().pace == pace_mode::LINE)
-      frame = 1'000'000ull * frame_bits(pc_format_) / std::max<std::uint32_t>(pc_format_.baud, 1);
+    if (module_->settings().pace == pace_mode::LINE) frame = frame_microseconds(pc_format_);
     platform::micros at = std::max(platform::pc_now_us(), tx_free_) + frame;
     tx_free_ = at;
     for (std::uint8_t taken : reframe(byte, pc_format_, MODULE_FORMAT)) module_->receive(taken, at);
