@@ -31,8 +31,10 @@ std::optional<std::string> start_qx3(const std::optional<std::string>& port, std
     return error;
   }
   if (auto error = platform::start_platform_or_refusal()) return error;
-  for (int com = 1; com <= 2; ++com)
-    if (auto error = wire_port(com, wired[com - 1])) return error;
+  for (int com = 1; com <= 2; ++com) {
+    const std::string setting = port ? "--port" : "ORMEK_COM" + std::to_string(com);
+    if (auto error = wire_port(com, wired[com - 1], setting.c_str())) return error;
+  }
   return std::nullopt;
 }
 
