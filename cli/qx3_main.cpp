@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boot/boot.h"
 #include "boot/port_report.h"
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
@@ -268,11 +269,14 @@ int finish(qx3_state& qx3, const qx3_outcome& outcome, platform::micros began) {
 }
 
 // One process per port, all at once, each on the input checked here; their
-// results in the order of the ports.
+// results in the order of the ports. They share the one trace file, each
+// line naming its port.
 int run_gang(program& prog, qx3_state& qx3, qx3_starter start, platform::micros began) {
+  if (auto refusal = boot::empty_shared_trace()) return finish(qx3, failed(EXIT_USAGE, "usage_error", *refusal), began);
   const std::vector<std::string> ports = qx3.args.ports;
   const std::vector<platform::child_result> results = platform::run_in_children(ports.size(), [&](std::size_t i) {
     qx3.args.port = ports[i];
+    platform::share_trace(ports[i]);
     return finish(qx3, run_reported(prog, qx3, start), began);
   });
   return with_standard_output_written(print_gang(qx3, results));

@@ -108,7 +108,9 @@ std::string report_json(const verify_report& report) {
       .str();
 }
 
-bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1; }
+// A process that runs for one port of several: its lines and its object
+// name the port. What is refused before they start names none.
+bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1 && qx3.args.port; }
 
 std::string command_name(const qx3_state& qx3) { return qx3.args.name.empty() ? "?" : qx3.args.name; }
 
