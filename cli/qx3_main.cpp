@@ -1,6 +1,5 @@
 #include "cli/qx3_main.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +19,7 @@
 #include "cli/progress_display.h"
 #include "cli/qx3_output.h"
 #include "cli/qx3_state.h"
+#include "cli/write_errors.h"
 #include "device/eprom_size.h"
 #include "device/run_operation.h"
 #include "link/link.h"
@@ -243,11 +243,7 @@ int with_output_error(int error, int code) {
 }
 
 // What was printed on standard output reached it, or the failure is said.
-int with_standard_output_written(int code) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  return with_output_error(errno != 0 ? errno : EIO, code);
-}
+int with_standard_output_written(int code) { return with_output_error(flush_error(stdout), code); }
 
 // The end of a run, once its outcome is known: an output the run did not
 // finish keeps its old file, the result is printed, and a trace that could
