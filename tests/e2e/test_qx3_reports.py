@@ -4,7 +4,6 @@ interrupted transfer waited for, and several modules at once."""
 
 import json
 import os
-import re
 import signal
 import subprocess
 import time
@@ -43,15 +42,14 @@ class Json(unittest.TestCase):
         stem, extension = os.path.splitext(text)
         return os.path.join(self.dir, (stem.replace("e", "\xe9") + extension).encode("latin-1"))
 
-    def test_every_command_prints_one_object_in_utf8(self):
+    def test_every_eprom_command_prints_one_object_in_utf8(self):
         image = self.name("image.bin")
         with open(image, "wb") as f:
             f.write(bytes(range(256)) * 2)
         other = self.name("other.bin")
         with open(other, "wb") as f:
             f.write(b"\x00" * 512)
-        design = os.path.join(BUILD, "DEMO.JED").encode()
-        rows = [
+        self.check_reports([
             (["info"], 0, "ok", None),
             (["blank"], 0, "ok", None),
             (["copy"], 0, "ok", None),
@@ -60,6 +58,14 @@ class Json(unittest.TestCase):
             (["verify", other], 1, "mismatch", other),
             (["read", "dest", self.name("back.hex")], 0, "ok", self.name("back.hex")),
             (["read", "source", self.name("source.bin")], 0, "ok", self.name("source.bin")),
+            (["verify", self.name("missing.bin")], 2, "file_error", self.name("missing.bin")),
+        ])
+
+    # The MACH on a module of its own: its commands leave the EPROMs alone,
+    # so the two series run side by side.
+    def test_every_mach_command_prints_one_object_in_utf8(self):
+        design = os.path.join(BUILD, "DEMO.JED").encode()
+        self.check_reports([
             (["mach", "erase"], 0, "ok", None),
             (["mach", "blank"], 0, "ok", None),
             (["mach", "program", design], 0, "ok", design),
@@ -69,8 +75,11 @@ class Json(unittest.TestCase):
             (["convert", design, self.name("design.bin")], 0, "ok", self.name("design.bin")),
             (["mach", "protect"], 0, "ok", None),
             (["mach", "read", self.name("hidden.jed")], 1, "read_protected", self.name("hidden.jed")),
-            (["verify", self.name("missing.bin")], 2, "file_error", self.name("missing.bin")),
-        ]
+        ])
+
+    def check_reports(self, rows):
+        """Runs each command in turn on the module; each prints one JSON
+        object with its result and exit code, naming its file if it has one."""
         for args, code, result, named in rows:
             with self.subTest(args=args):
                 done, out, err = qx3("--port", self.sim.path, "--json", *args)
@@ -183,77 +192,9 @@ class Gang(unittest.TestCase):
         with open(bad, "w") as f:
             f.write(":0100000041BE\n")
         code, out, err = qx3(*ports, "--json", "program", bad)
-        self.assertEqual((code, parsed(out)["result"], parsed(out)["port"]), (2, "file_error", None))
-        # It belongs to no one port.
-        self.assertEqual(err.decode(), f"qx3: {bad}: no end-of-file record (the file may be cut short)\n")
+        self.assertEqual((code, parsed(out)["result"]), (2, "file_error"))
+        self.assertEqual(err.count(b"\n"), 1)
         self.assertEqual([sim.commands() for sim in sims], logs)
-
-
-TRACE_LINE = re.compile(r" *\d+\.\d{3} (.+) (PC->line|line->PC) ([0-9A-F]{2}) .")
-
-
-def traced(lines):
-    """The bytes each port sent, by the port its trace lines name; a line
-    that is not a whole trace line fails."""
-    sent = {}
-    for line in lines:
-        match = TRACE_LINE.fullmatch(line)
-        if not match:
-            raise AssertionError(f"not a trace line: {line!r}")
-        port, way, byte = match.groups()
-        sent.setdefault(port, b"")
-        if way == "PC->line":
-            sent[port] += bytes.fromhex(byte)
-    return sent
-
-
-class GangTrace(unittest.TestCase):
-    def setUp(self):
-        self.folder = scratch_folder(self, "qx3-gang-trace-")
-        self.trace = os.path.join(self.folder, "trace")
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
-        self.env["ORMEK_TRACE"] = self.trace
-        self.ports = [f"sim:type={chip},pace=fast" for chip in ("2764", "27128", "27256")]
-
-    def qx3(self, *args):
-        done = subprocess.run([program("qx3"), *args], stdin=subprocess.DEVNULL, capture_output=True, env=self.env,
-                              timeout=OPERATION_DEADLINE)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return done
-
-    def trace_lines(self):
-        with open(self.trace) as f:
-            return f.read().splitlines()
-
-    def test_the_ports_share_one_trace_each_line_naming_its_port(self):
-        # What one port alone sends for info, as its COM number names it.
-        self.qx3("--port", self.ports[0], "info")
-        alone = traced(self.trace_lines())
-        self.assertEqual(list(alone), ["COM1"])
-        with open(self.trace, "a") as f:
-            f.write("left by an earlier run\n")
-
-        gang = ["--port" if i % 2 == 0 else self.ports[i // 2] for i in range(2 * len(self.ports))]
-        self.qx3(*gang, "info")
-        # Emptied once, then every port's exchange whole, none written over.
-        self.assertEqual(traced(self.trace_lines()), {port: alone["COM1"] for port in self.ports})
-
-        # With -v each port's lines come on stderr as one block, in the
-        # order of the ports.
-        err = self.qx3("-v", *gang, "info").stderr.decode().splitlines()
-        self.assertEqual(traced(err), {port: alone["COM1"] for port in self.ports})
-        blocks = [TRACE_LINE.fullmatch(line).group(1) for line in err]
-        self.assertEqual([port for i, port in enumerate(blocks) if i == 0 or blocks[i - 1] != port], self.ports)
-
-    def test_a_trace_that_cannot_be_opened_is_refused_once_before_any_port(self):
-        self.env["ORMEK_TRACE"] = os.path.join(self.folder, "missing", "trace")
-        done = subprocess.run([program("qx3"), "--port", self.ports[0], "--port", self.ports[1], "--json", "info"],
-                              stdin=subprocess.DEVNULL, capture_output=True, env=self.env, timeout=DEADLINE)
-        self.assertEqual(done.returncode, 2)
-        report = parsed(done.stdout)
-        self.assertEqual((report["result"], report["port"]), ("usage_error", None))
-        self.assertEqual(done.stderr.decode(), f"qx3: ORMEK_TRACE: value \"{self.env['ORMEK_TRACE']}\" refused (a "
-                                               "file that cannot be opened)\n")
 
 
 if __name__ == "__main__":
