@@ -6,16 +6,18 @@ SOAK_OPERATIONS ?= 10000
 FUZZ_RUNS ?= 10000000
 FUZZ_TARGETS = fuzz_jedec_reader fuzz_intel_hex fuzz_srecord fuzz_key_decoder fuzz_settings fuzz_sim_options
 
-.PHONY: deps build run test fast bench soak fuzz package install uninstall clean
+.PHONY: deps build run test test-normal build-sanitize test-sanitize fast bench soak fuzz package install uninstall clean
 
 # What the build and the tests need: installed when missing (as root), or
 # the one apt-get line to run is printed and make stops.
 deps:
 	@bash .ci/install-deps
 
+# cmake's make takes JOBS jobs of its own, not a share of this make's
+# jobserver (make test runs two builds at once).
 build: deps
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
-	cmake --build build -j $(JOBS)
+	MAKEFLAGS= cmake --build build -j $(JOBS)
 
 build-asan/CMakeCache.txt: | deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORMEK_SANITIZE=ON >/dev/null
@@ -27,9 +29,20 @@ run: build
 	cd build/demo && ORMEK_COM1=sim:source=chips/source.bin,dest=chips/dest.bin,mach=chips/mach.fus,pace=line \
 	  ORMEK_COM2=none ../bin/ORMEKDOS
 
-test: build build-asan/CMakeCache.txt
-	cmake --build build-asan -j $(JOBS)
+# The two builds, each followed by its tests, run side by side: the normal
+# build's line-paced tests mostly wait on the serial line while the sanitizer
+# build compiles and runs beside them. Each step's log is shown whole when
+# that step ends (make -O), so the two sides' lines do not mix.
+test: deps
+	@$(MAKE) --no-print-directory -j2 -O test-normal test-sanitize
+
+test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+build-sanitize: build-asan/CMakeCache.txt
+	MAKEFLAGS= cmake --build build-asan -j $(JOBS)
+
+test-sanitize: build-sanitize
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 # The quick loop: every test that does not wait at the serial line's rate.

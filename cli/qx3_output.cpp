@@ -1,6 +1,7 @@
 #include "cli/qx3_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,7 +9,6 @@
 #include "cli/file_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/jedec_checks.h"
-#include "cli/write_errors.h"
 #include "device/eprom_size.h"
 #include "platform/shown_text.h"
 
@@ -108,9 +108,7 @@ std::string report_json(const verify_report& report) {
       .str();
 }
 
-// A process that runs for one port of several: its lines and its object
-// name the port. What is refused before they start names none.
-bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1 && qx3.args.port; }
+bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1; }
 
 std::string command_name(const qx3_state& qx3) { return qx3.args.name.empty() ? "?" : qx3.args.name; }
 
@@ -150,9 +148,10 @@ int print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   } else if (qx3.report && !in_gang(qx3)) {
     std::fputs(report_text(*qx3.report).c_str(), out);
   }
-  const int flushed = flush_error(out);
+  errno = 0;
+  const bool written = std::fflush(out) == 0 && !std::ferror(out);
   // A failed write to standard error cannot be told anywhere.
-  const int error = out == stdout ? flushed : 0;
+  const int error = written || out != stdout ? 0 : errno != 0 ? errno : EIO;
   if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(port + outcome.message).c_str());
   return error;
 }
