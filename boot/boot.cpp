@@ -7,6 +7,7 @@
 
 #include "boot/port_report.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 #include "platform/shown_text.h"
 #include "platform/startup.h"
 #include "platform/trace.h"
@@ -31,8 +32,19 @@ std::optional<std::string> start_qx3(const std::optional<std::string>& port, std
     return error;
   }
   if (auto error = platform::start_platform_or_refusal()) return error;
-  for (int com = 1; com <= 2; ++com)
-    if (auto error = wire_port(com, wired[com - 1])) return error;
+  for (int com = 1; com <= 2; ++com) {
+    const std::string setting = port ? "--port" : "ORMEK_COM" + std::to_string(com);
+    if (auto error = wire_port(com, wired[com - 1], setting.c_str())) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> empty_shared_trace() {
+  platform::platform_settings settings;
+  if (auto error = platform::read_platform_settings([](const char* name) { return std::getenv(name); }, settings))
+    return error;
+  if (auto error = platform::apply_platform_settings(settings)) return error;
+  platform::close_trace();
   return std::nullopt;
 }
 

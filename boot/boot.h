@@ -22,4 +22,10 @@ void start_ormekdos();
 // refusal of a bad setting, or nothing.
 std::optional<std::string> start_qx3(const std::optional<std::string>& port, std::array<port_wiring, 2>& wired);
 
+// For qx3 with several ports, before a process starts for each: the
+// platform settings checked once and the trace file they name emptied
+// once, so that the port's processes add their lines to it. The refusal of
+// a bad setting, or nothing.
+std::optional<std::string> empty_shared_trace();
+
 }  // namespace boot

@@ -46,16 +46,15 @@ std::optional<std::string> read_port_settings(const platform::environment_lookup
   return std::nullopt;
 }
 
-std::optional<std::string> wire_port(int com, const port_wiring& wiring) {
+std::optional<std::string> wire_port(int com, const port_wiring& wiring, const char* setting) {
   std::unique_ptr<platform::serial_line> line;
   platform::tty_refusal refused = platform::tty_refusal::NONE;
   if (wiring.line == port_wiring::kind::TTY) {
     line = platform::open_tty_line(wiring.text, com, refused);
   } else if (wiring.line == port_wiring::kind::SIM) {
     if (auto error = sim::make_line(wiring.text, line)) {
-      std::string name = "ORMEK_COM" + std::to_string(com);
       std::string value = wiring.text.empty() ? "sim" : "sim:" + wiring.text;
-      return platform::setting_refusal(name.c_str(), value.c_str(), *error);
+      return platform::setting_refusal(setting, value.c_str(), *error);
     }
   }
   note_port(com, wiring, refused);

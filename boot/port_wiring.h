@@ -26,8 +26,9 @@ std::optional<std::string> read_port_settings(const platform::environment_lookup
                                               std::array<port_wiring, 2>& out);
 
 // Wires COM1 (1) or COM2 (2). A device that cannot be opened is a port wired
-// to nothing. The refusal when the simulated module cannot be built (a chip
-// file that cannot be used), or nothing.
-std::optional<std::string> wire_port(int com, const port_wiring& wiring);
+// to nothing. The refusal, naming the setting the wiring came from, when the
+// simulated module cannot be built (a chip file that cannot be used), or
+// nothing.
+std::optional<std::string> wire_port(int com, const port_wiring& wiring, const char* setting);
 
 }  // namespace boot

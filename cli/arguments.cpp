@@ -161,12 +161,14 @@ std::optional<std::string> parse_arguments(int argc, const char* const* argv, ar
       // each their own.
       for (const std::string& given : out.ports)
         if (given == value && !value.starts_with("sim")) return "--port " + value + " given twice";
-      out.port = value;
       out.ports.push_back(value);
     } else {
       return "unknown option " + arg;
     }
   }
+  // Of several ports none is the run's own: each port's process is given
+  // its port.
+  if (out.ports.size() == 1) out.port = out.ports.front();
   if (words.empty()) return "no command given";
   for (const command_form& form : FORMS) {
     if (!matches(form, words)) continue;

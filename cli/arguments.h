@@ -27,7 +27,7 @@ struct arguments {
   bool dry_run = false;        // everything checked, the chip's type read, nothing written
   std::optional<std::string> expect;  // the chip the module must report: 2764, 27128, 27256, mach
   bool verbose = false;        // -v: the line trace on standard error
-  std::optional<std::string> port;  // --port: COM1's wiring; COM2 then none
+  std::optional<std::string> port;  // the one --port: COM1's wiring; COM2 then none
   std::vector<std::string> ports;   // every --port given: more than one is a gang
   bool json = false;
   bool quiet = false;

@@ -47,6 +47,10 @@ std::optional<std::string> parse_text_image(image_format format, std::string_vie
   const std::optional<format_error> fault =
       format == image_format::INTEL_HEX ? parse_intel_hex(text, image) : parse_srecord(text, image);
   if (!fault) return std::nullopt;
+  // A file that gives no data byte is refused as holding none (below),
+  // whether or not it ends as its format says: an empty file is no image
+  // cut short.
+  if (fault->line == 0 && image.end == 0) return std::nullopt;
   if (fault->line == 0) return name + ": " + fault->what;
   return name + ":" + std::to_string(fault->line) + ": " + fault->what;
 }

@@ -123,11 +123,20 @@ op_result copy_step(program&, qx3_state& qx3) {
   return r == OP_DONE ? verify_eprom_copy() : r;
 }
 
+// A MACH command works on the MACH: refused before anything is sent when
+// --expect names an EPROM.
+op_result on_the_mach(qx3_state& qx3) { return expected_chip(qx3, "mach") ? OP_DONE : OP_DEVICE_FAILED; }
+
+template <op_result (*operation)()>
+op_result mach_step(program&, qx3_state& qx3) {
+  const op_result r = on_the_mach(qx3);
+  return r == OP_DONE ? operation() : r;
+}
+
 // A read-protected MACH gives every fuse as 0: the map read says nothing of
 // the design, so it is a refusal, not a file.
 op_result mach_read_step(program& prog, qx3_state& qx3) {
-  if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
-  const op_result r = read_mach();
+  const op_result r = mach_step<read_mach>(prog, qx3);
   if (r != OP_DONE) return r;
   for (int row = 0; row < FUSE_ROWS; ++row)
     for (int column = 0; column < FUSE_COLUMNS; ++column)
@@ -136,16 +145,10 @@ op_result mach_read_step(program& prog, qx3_state& qx3) {
   return OP_DEVICE_FAILED;
 }
 
-template <op_result (*operation)()>
-op_result mach_step(program&, qx3_state& qx3) {
-  if (!expected_chip(qx3, "mach")) return OP_DEVICE_FAILED;
-  return operation();
-}
-
 }  // namespace
 
 op_result dry_run_step(program& prog, qx3_state& qx3) {
-  if (is_mach_command(qx3.args.command)) return expected_chip(qx3, "mach") ? OP_DONE : OP_DEVICE_FAILED;
+  if (is_mach_command(qx3.args.command)) return on_the_mach(qx3);
   const op_result r = ask_chip(qx3);
   if (r != OP_DONE) return r;
   const bool image = qx3.args.command == command_kind::PROGRAM || qx3.args.command == command_kind::VERIFY;

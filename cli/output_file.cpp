@@ -1,9 +1,9 @@
 #include "cli/output_file.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "cli/file_bytes.h"
+#include "cli/write_errors.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,17 +22,13 @@ std::optional<std::string> open_output(const std::string& path, command_output& 
 }
 
 std::optional<std::string> finish_output_with(command_output& out, const file_work& write) {
-  errno = 0;
-  const bool written = write(out.stream.handle);
-  const int error = errno != 0 ? errno : EIO;
-  if (!written) {
+  if (const int error = error_of([&] { return write(out.stream.handle); })) {
     drop_output(out);
     return refusal(out, error);
   }
-  errno = 0;
-  const bool closed = platform::file_close(out.stream.handle) == 0;
+  const int error = error_of([&] { return platform::file_close(out.stream.handle) == 0; });
   out.stream = {};
-  if (!closed) return refusal(out, errno != 0 ? errno : EIO);
+  if (error) return refusal(out, error);
   return std::nullopt;
 }
 

@@ -1,9 +1,9 @@
 #include "cli/qx3_main.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "boot/boot.h"
 #include "boot/port_report.h"
 #include "buffer/buffer_files.h"
 #include "buffer/prog_buffer.h"
@@ -19,6 +19,7 @@
 #include "cli/progress_display.h"
 #include "cli/qx3_output.h"
 #include "cli/qx3_state.h"
+#include "cli/write_errors.h"
 #include "device/eprom_size.h"
 #include "device/run_operation.h"
 #include "link/link.h"
@@ -242,11 +243,7 @@ int with_output_error(int error, int code) {
 }
 
 // What was printed on standard output reached it, or the failure is said.
-int with_standard_output_written(int code) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  return with_output_error(errno != 0 ? errno : EIO, code);
-}
+int with_standard_output_written(int code) { return with_output_error(flush_error(stdout), code); }
 
 // The end of a run, once its outcome is known: an output the run did not
 // finish keeps its old file, the result is printed, and a trace that could
@@ -268,11 +265,14 @@ int finish(qx3_state& qx3, const qx3_outcome& outcome, platform::micros began) {
 }
 
 // One process per port, all at once, each on the input checked here; their
-// results in the order of the ports.
+// results in the order of the ports. They share the one trace file, each
+// line naming its port.
 int run_gang(program& prog, qx3_state& qx3, qx3_starter start, platform::micros began) {
+  if (auto refusal = boot::empty_shared_trace()) return finish(qx3, failed(EXIT_USAGE, "usage_error", *refusal), began);
   const std::vector<std::string> ports = qx3.args.ports;
   const std::vector<platform::child_result> results = platform::run_in_children(ports.size(), [&](std::size_t i) {
     qx3.args.port = ports[i];
+    platform::share_trace(ports[i]);
     return finish(qx3, run_reported(prog, qx3, start), began);
   });
   return with_standard_output_written(print_gang(qx3, results));

@@ -1,7 +1,6 @@
 #include "cli/qx3_output.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "cli/file_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/jedec_checks.h"
+#include "cli/write_errors.h"
 #include "device/eprom_size.h"
 #include "platform/shown_text.h"
 
@@ -108,7 +108,9 @@ std::string report_json(const verify_report& report) {
       .str();
 }
 
-bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1; }
+// A process that runs for one port of several: its lines and its object
+// name the port. What is refused before they start names none.
+bool in_gang(const qx3_state& qx3) { return qx3.args.ports.size() > 1 && qx3.args.port; }
 
 std::string command_name(const qx3_state& qx3) { return qx3.args.name.empty() ? "?" : qx3.args.name; }
 
@@ -148,10 +150,9 @@ int print_outcome(const qx3_state& qx3, const qx3_outcome& outcome) {
   } else if (qx3.report && !in_gang(qx3)) {
     std::fputs(report_text(*qx3.report).c_str(), out);
   }
-  errno = 0;
-  const bool written = std::fflush(out) == 0 && !std::ferror(out);
+  const int flushed = flush_error(out);
   // A failed write to standard error cannot be told anywhere.
-  const int error = written || out != stdout ? 0 : errno != 0 ? errno : EIO;
+  const int error = out == stdout ? flushed : 0;
   if (outcome.exit_code != 0) std::fprintf(stderr, "qx3: %s\n", platform::shown_text(port + outcome.message).c_str());
   return error;
 }

@@ -44,9 +44,7 @@ op_result verify_eprom() {
       }
       add_to_sum(sum, b);
     }
-    const std::uint8_t module_sum = link_receive();
-    const bool sum_agrees = (sum & 0xFF) == module_sum;
-    if (!sum_agrees) report_fault({FAULT_SUM, static_cast<std::uint16_t>(sum & 0xFF), module_sum});
+    const bool sum_agrees = sum_byte_agrees(sum);
     if (!sum_agrees || mismatch) {
       // The run ends with this block; its "OK" is still coming, and the
       // next command would take it for its echo.

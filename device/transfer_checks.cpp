@@ -11,10 +11,15 @@ constexpr int VERDICT_BAD_TRAILER = 5;
 
 }  // namespace
 
-bool module_sum_agrees(std::uint16_t sum) {
+bool sum_byte_agrees(std::uint16_t sum) {
   const std::uint8_t module_sum = link_receive();
   const bool agrees = (sum & 0xFF) == module_sum;
   if (!agrees) report_fault({FAULT_SUM, static_cast<std::uint16_t>(sum & 0xFF), module_sum});
+  return agrees;
+}
+
+bool module_sum_agrees(std::uint16_t sum) {
+  const bool agrees = sum_byte_agrees(sum);
   link_expect_ok();
   return agrees;
 }

@@ -10,6 +10,11 @@
 // Adds a data byte to a running 16-bit transfer sum.
 inline void add_to_sum(std::uint16_t& sum, std::uint8_t b) { sum = static_cast<std::uint16_t>(sum + b); }
 
+// Receives the module's sum byte; true when it agrees with the low 8 bits
+// of the PC's running sum, else the fault is reported. The "OK" that
+// follows is left in the line.
+bool sum_byte_agrees(std::uint16_t sum);
+
 // Receives the module's sum byte and the "OK"; true when the sum agrees with
 // the low 8 bits of the PC's running sum.
 bool module_sum_agrees(std::uint16_t sum);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/descriptor_limit.h"
+#include "platform/shown_text.h"
 
 namespace platform {
 namespace {
@@ -17,6 +18,9 @@ struct trace_state {
   std::FILE* file = nullptr;
   std::string path;
   bool incomplete = false;
+  // The port's name in a trace shared with other processes; empty when
+  // this process has the trace to itself.
+  std::string shared_as;
 };
 
 trace_state& trace() {
@@ -31,12 +35,14 @@ trace_refusal trace_refusal_of(int error_number) {
   return trace_refusal::CANNOT_OPEN;
 }
 
-// The descriptor of a regular file at path, emptied; -1 with why otherwise.
-// O_NONBLOCK keeps the open of a FIFO from waiting for a reader; a device
-// is opened only to be refused by its kind, and never emptied.
-int open_regular(const std::string& path, trace_refusal& why) {
+// The descriptor of a regular file at path, emptied unless asked to keep
+// it; -1 with why otherwise. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a reader; a device is opened only to be refused by its kind,
+// and never emptied. Every write goes to the end, so that processes that
+// share the file never write over each other's lines.
+int open_regular(const std::string& path, bool keep, trace_refusal& why) {
   int fd;
-  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     why = trace_refusal_of(errno);
@@ -46,7 +52,8 @@ int open_regular(const std::string& path, trace_refusal& why) {
   why = trace_refusal::NONE;
   if (::fstat(fd, &info) != 0) why = trace_refusal::CANNOT_OPEN;
   else if (!S_ISREG(info.st_mode)) why = trace_refusal::NOT_REGULAR;
-  else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) why = trace_refusal::CANNOT_OPEN;
+  else if (!keep && ::ftruncate(fd, 0) != 0) why = trace_refusal::CANNOT_OPEN;
+  else if (::fcntl(fd, F_SETFL, O_APPEND) != 0) why = trace_refusal::CANNOT_OPEN;
   if (why == trace_refusal::NONE) return fd;
   ::close(fd);
   return -1;
@@ -56,16 +63,17 @@ int open_regular(const std::string& path, trace_refusal& why) {
 
 bool open_trace(const std::string& path, trace_refusal& why) {
   close_trace();
-  const int fd = open_regular(path, why);
-  if (fd < 0) return false;
   trace_state& s = trace();
+  const int fd = open_regular(path, !s.shared_as.empty(), why);
+  if (fd < 0) return false;
   s.file = ::fdopen(fd, "w");
   if (!s.file) {
     ::close(fd);
     why = trace_refusal::CANNOT_OPEN;
     return false;
   }
-  // Line-buffered, so that the trace is complete however the program ends.
+  // Line-buffered, so that the trace is complete however the program ends
+  // and each line is one write.
   std::setvbuf(s.file, nullptr, _IOLBF, 0);
   s.path = path;
   s.incomplete = false;
@@ -80,13 +88,18 @@ void trace_to_standard_error() {
   s.incomplete = false;
 }
 
+void share_trace(const std::string& port) { trace().shared_as = shown_text(port); }
+
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
   trace_state& s = trace();
   if (!s.file || s.incomplete) return;
   const char* way = direction == trace_direction::TO_LINE ? "PC->line" : "line->PC";
   char shown = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-  if (std::fprintf(s.file, "%10llu.%03llu COM%d %s %02X %c\n", static_cast<unsigned long long>(t / 1000),
-                   static_cast<unsigned long long>(t % 1000), com, way, byte, shown) < 0)
+  char com_name[16];
+  std::snprintf(com_name, sizeof com_name, "COM%d", com);
+  const char* port = s.shared_as.empty() ? com_name : s.shared_as.c_str();
+  if (std::fprintf(s.file, "%10llu.%03llu %s %s %02X %c\n", static_cast<unsigned long long>(t / 1000),
+                   static_cast<unsigned long long>(t % 1000), port, way, byte, shown) < 0)
     s.incomplete = true;
 }
 

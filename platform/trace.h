@@ -20,7 +20,8 @@ enum class trace_refusal {
   CANNOT_OPEN,
 };
 
-// Starts tracing into the file: a regular file, emptied, or a new name. A
+// Starts tracing into the file: a regular file, emptied (kept as it is when
+// the trace is shared), or a new name. A
 // link is never followed and nothing else is opened in a way that could
 // block or act on a device; the descriptor is not inherited. False, with
 // why, when the file is refused.
@@ -31,6 +32,11 @@ inline bool open_trace(const std::string& path) {
 }
 // Starts tracing onto standard error, for a command-line tool's -v.
 void trace_to_standard_error();
+// For a process that traces one port among others that run at once: the
+// trace file, emptied before they started, is opened without emptying it,
+// each line is added at its end in one write, and lines name the port
+// instead of its COM number. Holds until the process ends.
+void share_trace(const std::string& port);
 // time: when the byte was on the line (for a received byte, when its stop
 // bit arrived, not when the UART took it).
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros time);

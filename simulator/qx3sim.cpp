@@ -27,6 +27,8 @@
 #include "platform/shown_text.h"
 #include "simulator/line_framing.h"
 #include "simulator/module.h"
+#include "simulator/pty_delays.h"
+#include "simulator/pty_pacing.h"
 
 namespace {
 
@@ -178,12 +180,14 @@ bool open_line(const std::string& tty, served_line& line) {
   return true;
 }
 
-// After a client has closed the line, the next one may open it.
-void release_exclusive(const served_line& line) {
+// After a client has closed the line, the next one may open it; whether
+// one has.
+bool release_exclusive(const served_line& line) {
   char events[4096];
   bool closed = false;
   while (read(line.closes, events, sizeof events) > 0) closed = true;
   if (closed) ioctl(line.held, TIOCNXCL);
+  return closed;
 }
 
 platform::micros now_us() {
@@ -193,70 +197,29 @@ platform::micros now_us() {
                                            .count());
 }
 
-// The module's bytes as they leave on the line: at their own time, and
-// never faster than 9600 bit/s, since that is all a line carries (at
-// pace=fast the module's bytes are a microsecond apart).
-struct line_writer {
-  static constexpr std::size_t UNSENT_LIMIT = 4096;
-  platform::micros wire_free = 0;
-  std::vector<std::uint8_t> unsent;
-
-  // When the module's next byte may leave, if it has one.
-  std::optional<platform::micros> next_time(const sim::module& m) const {
-    if (m.output().empty()) return std::nullopt;
-    return std::max(m.output().front().time, wire_free);
-  }
-
-  // Moves every byte whose time has come into unsent, as the client's
-  // receiver takes it, and writes what the line takes of unsent; false when
-  // the line is gone. A client that stops reading leaves the module's
-  // bytes in the module's own bounded queue, not here.
-  bool write_due(sim::module& m, int fd, const sim::line_format& client) {
-    const platform::micros now = now_us();
-    for (auto t = next_time(m); t && *t <= now && unsent.size() < UNSENT_LIMIT; t = next_time(m)) {
-      wire_free = *t + platform::byte_time_us(sim::MODULE_FORMAT.baud);
-      for (std::uint8_t seen : sim::reframe(m.take_output().byte, sim::MODULE_FORMAT, client))
-        unsent.push_back(seen);
+// Writes what the line takes of the writer's unsent bytes; false when the
+// line is gone.
+bool write_unsent(sim::line_writer& writer, int fd) {
+  std::size_t done = 0;
+  while (done < writer.unsent.size()) {
+    ssize_t n = write(fd, writer.unsent.data() + done, writer.unsent.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) break;
+      return false;
     }
-    std::size_t done = 0;
-    while (done < unsent.size()) {
-      ssize_t n = write(fd, unsent.data() + done, unsent.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) break;
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(done));
-    return true;
+    done += static_cast<std::size_t>(n);
   }
-};
+  writer.unsent.erase(writer.unsent.begin(), writer.unsent.begin() + static_cast<std::ptrdiff_t>(done));
+  return true;
+}
 
-// The client's bytes as a line carries them: a pseudo-terminal hands over
-// at once what a line takes a frame time per byte to bring, so each byte is
-// taken one frame after the later of its arrival and the end of the byte
-// before it, as the in-process line does.
-struct line_reader {
-  platform::micros wire_free = 0;
-
-  void take(sim::module& m, const std::uint8_t* bytes, std::size_t count, const sim::line_format& client) {
-    const sim::line_format& framed = client.baud ? client : sim::MODULE_FORMAT;
-    const platform::micros frame =
-        m.settings().pace == sim::pace_mode::LINE ? sim::frame_microseconds(framed) : m.byte_time();
-    const platform::micros now = now_us();
-    for (std::size_t i = 0; i < count; ++i) {
-      wire_free = std::max(now, wire_free) + frame;
-      for (std::uint8_t seen : sim::reframe(bytes[i], client, sim::MODULE_FORMAT)) m.receive(seen, wire_free);
-    }
-  }
-};
-
-int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked) {
+int serve(sim::module& m, const served_line& line, std::ofstream* log, const sigset_t& unblocked,
+          sim::host_delays delays) {
   std::uint64_t logged = 0;  // entries of the full log written so far
   std::string reported_error;
-  line_reader reader;
-  line_writer writer;
+  sim::line_reader reader;
+  sim::line_writer writer;
   while (!stop_requested) {
     // A byte already due waits for the line to take it (POLLOUT); a later
     // one sets the time-out.
@@ -266,7 +229,7 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
     pollfd& p = polled[0];
     if (!writer.unsent.empty()) {
       p.events |= POLLOUT;
-    } else if (auto due = writer.next_time(m)) {
+    } else if (auto due = writer.next_time(m, delays.out)) {
       platform::micros next = *due;
       platform::micros now = now_us();
       if (next <= now) {
@@ -283,7 +246,11 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
       std::perror("qx3sim: poll");
       return 1;
     }
-    if (polled[1].revents & POLLIN) release_exclusive(line);
+    // Between clients, with nothing on its way either way, the host's
+    // delays are measured again: its load changes over a long run.
+    if ((polled[1].revents & POLLIN) && release_exclusive(line) && !(p.revents & POLLIN) && m.output().empty() &&
+        writer.unsent.empty())
+      delays = sim::measure_pty_delays(line.fd).value_or(delays);
     // The client may have changed the line's rate or format since the last
     // turn.
     const sim::line_format client = client_format(line.fd);
@@ -294,12 +261,13 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
         std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
         return 1;
       }
-      if (n > 0) reader.take(m, buffer, static_cast<std::size_t>(n), client);
+      if (n > 0) reader.take(m, buffer, static_cast<std::size_t>(n), client, now_us(), delays.in);
     } else if (p.revents & (POLLHUP | POLLERR)) {
       std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
       return 1;
     }
-    if (!writer.write_due(m, line.fd, client)) {
+    writer.take_due(m, client, now_us(), delays.out);
+    if (!write_unsent(writer, line.fd)) {
       std::cerr << "qx3sim: cannot write to " << platform::shown_text(line.path) << ": " << std::strerror(errno)
                 << "\n";
       return 1;
@@ -359,8 +327,12 @@ int main(int argc, char** argv) {
   // The module's bytes leave at their microsecond; the kernel's default
   // timer slack would make each one late by up to 50 us.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // On its own pseudo-terminal the host's delays are known from a scratch
+  // pair; a tty it is given may be a real line, which has none of them.
+  const sim::host_delays delays =
+      args.tty.empty() ? sim::measure_pty_delays(-1).value_or(sim::host_delays{}) : sim::host_delays{};
   std::cout << platform::shown_text(line.path) << std::endl;
-  int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked);
+  int code = serve(*m, line, log.is_open() ? &log : nullptr, unblocked, delays);
   close(line.fd);
   if (line.held >= 0) close(line.held);
   if (line.closes >= 0) close(line.closes);

@@ -1,4 +1,4 @@
-// The start of ORMEKDOS and INSTALL with bad settings: one line on stderr,
+// The start of ORMEKDOS, qx3 and INSTALL with bad settings: one line on stderr,
 // exit code 2, and nothing sent to the terminal. Each case runs in a child
 // with its own environment.
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -76,6 +78,18 @@ TEST(boot_test, a_bad_setting_is_refused_before_the_screen_is_taken) {
   };
   for (const row& r : rows)
     expect_refused_by(run_with(r.name, r.value, start_ormekdos), std::string(r.name) + " : ", r.name);
+}
+
+// qx3's --port stands in for ORMEK_COM1: a chip file it cannot use is
+// refused by the option, not by the setting it replaced.
+TEST(boot_test, a_chip_file_that_cannot_be_used_is_refused_by_the_port_option) {
+  auto qx3 = [] {
+    std::array<port_wiring, 2> wired;
+    const auto error = start_qx3("sim:source=/nonexistent-folder/source.bin", wired);
+    std::fprintf(stderr, "%s\n", error.value_or("started").c_str());
+    std::exit(error ? 2 : 0);
+  };
+  expect_refused_by(run_with("ORMEK_COM1", "sim", qx3), "--port : valeur refus\xC3\xA9" "e \"sim:source=", "--port");
 }
 
 // INSTALL has no serial port: its COM settings are never read, so the start

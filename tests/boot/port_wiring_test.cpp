@@ -78,20 +78,20 @@ class wire_port_test : public ::testing::Test {
 };
 
 TEST_F(wire_port_test, the_simulator_wires_a_port_and_a_missing_device_counts_as_nothing) {
-  ASSERT_FALSE(wire_port(1, {kind::SIM, "pace=fast"}));
-  ASSERT_FALSE(wire_port(2, {kind::TTY, "/dev/ormek-no-such-device"}));
+  ASSERT_FALSE(wire_port(1, {kind::SIM, "pace=fast"}, "ORMEK_COM1"));
+  ASSERT_FALSE(wire_port(2, {kind::TTY, "/dev/ormek-no-such-device"}, "ORMEK_COM2"));
   EXPECT_NE(platform::wired_line(1), nullptr);
   EXPECT_EQ(platform::wired_line(2), nullptr);
   EXPECT_EQ(platform::bios_word(0x40, 0), 0x3F8);
   EXPECT_EQ(platform::bios_word(0x40, 2), 0);
 
-  ASSERT_FALSE(wire_port(1, {kind::NONE, ""}));
+  ASSERT_FALSE(wire_port(1, {kind::NONE, ""}, "ORMEK_COM1"));
   EXPECT_EQ(platform::wired_line(1), nullptr);
   EXPECT_EQ(platform::bios_word(0x40, 0), 0);
 }
 
 TEST_F(wire_port_test, what_a_port_met_is_noted_until_the_program_is_replaced) {
-  ASSERT_FALSE(wire_port(2, {kind::TTY, "/dev/ormek-no-such-device"}));
+  ASSERT_FALSE(wire_port(2, {kind::TTY, "/dev/ormek-no-such-device"}, "ORMEK_COM2"));
   EXPECT_EQ(noted_refusal(2), platform::tty_refusal::NO_SUCH_DEVICE);
   EXPECT_EQ(noted_refusal(1), std::nullopt);
   EXPECT_NE(port_reports_line(), "");
@@ -102,10 +102,12 @@ TEST_F(wire_port_test, what_a_port_met_is_noted_until_the_program_is_replaced) {
 }
 
 TEST_F(wire_port_test, a_simulator_that_cannot_be_built_is_refused_by_its_setting) {
-  auto error = wire_port(2, {kind::SIM, "source=/nonexistent-folder/source.bin"});
-  ASSERT_TRUE(error);
-  EXPECT_TRUE(error->starts_with("ORMEK_COM2 : valeur refus\xC3\xA9" "e \"sim:source=")) << *error;
-  EXPECT_EQ(platform::wired_line(2), nullptr);
+  for (const char* setting : {"ORMEK_COM2", "--port"}) {
+    auto error = wire_port(2, {kind::SIM, "source=/nonexistent-folder/source.bin"}, setting);
+    ASSERT_TRUE(error) << setting;
+    EXPECT_TRUE(error->starts_with(std::string(setting) + " : valeur refus\xC3\xA9" "e \"sim:source=")) << *error;
+    EXPECT_EQ(platform::wired_line(2), nullptr);
+  }
 }
 
 TEST(port_report_test, each_port_says_what_it_was_wired_to_and_why_it_gave_nothing) {

@@ -51,6 +51,7 @@ TEST(arguments, the_forms_qx3_takes) {
   ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--port", "sim", "--port=sim", "--port", "/dev/ttyUSB1", "blank"}, a),
             std::nullopt);
   EXPECT_EQ(a.ports, (std::vector<std::string>{"/dev/ttyUSB0", "sim", "sim", "/dev/ttyUSB1"}));
+  EXPECT_EQ(a.port, std::nullopt);
 }
 
 TEST(arguments, refusals_name_what_is_wrong) {

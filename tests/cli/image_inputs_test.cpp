@@ -102,6 +102,11 @@ TEST(image_inputs, files_that_are_not_what_their_name_says_are_refused_with_thei
                               "--format hex|srec|bin"},
       {"fuses.jed", "\x02QF15552*\n\x03" "0000", {}, ": a JEDEC file, not an EPROM image (qx3 mach program takes it)"},
       {"empty.bin", "", {}, ": no data bytes"},
+      // No data and no end record: nothing was given, not a file cut short.
+      {"empty.hex", "", {}, ": no data bytes"},
+      {"blank-lines.s19", "\r\n\n", {}, ": no data bytes"},
+      {"address-only.hex", ":020000040001F9\n", {}, ": no data bytes"},
+      {"empty forced srec", "", image_format::SREC, ": no data bytes"},
       {"end-only.hex", ":00000001FF\n", {}, ": no data bytes"},
       {"header-only.srec", "S00600004844521B\nS9030000FC\n", {}, ": no data bytes"},
       {"contradicting.hex", ":0200000011AA43\n:0100000011EE\n:0100010022DC\n:00000001FF\n", {},

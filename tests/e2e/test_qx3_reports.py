@@ -4,6 +4,7 @@ interrupted transfer waited for, and several modules at once."""
 
 import json
 import os
+import re
 import signal
 import subprocess
 import time
@@ -192,9 +193,77 @@ class Gang(unittest.TestCase):
         with open(bad, "w") as f:
             f.write(":0100000041BE\n")
         code, out, err = qx3(*ports, "--json", "program", bad)
-        self.assertEqual((code, parsed(out)["result"]), (2, "file_error"))
-        self.assertEqual(err.count(b"\n"), 1)
+        self.assertEqual((code, parsed(out)["result"], parsed(out)["port"]), (2, "file_error", None))
+        # It belongs to no one port.
+        self.assertEqual(err.decode(), f"qx3: {bad}: no end-of-file record (the file may be cut short)\n")
         self.assertEqual([sim.commands() for sim in sims], logs)
+
+
+TRACE_LINE = re.compile(r" *\d+\.\d{3} (.+) (PC->line|line->PC) ([0-9A-F]{2}) .")
+
+
+def traced(lines):
+    """The bytes each port sent, by the port its trace lines name; a line
+    that is not a whole trace line fails."""
+    sent = {}
+    for line in lines:
+        match = TRACE_LINE.fullmatch(line)
+        if not match:
+            raise AssertionError(f"not a trace line: {line!r}")
+        port, way, byte = match.groups()
+        sent.setdefault(port, b"")
+        if way == "PC->line":
+            sent[port] += bytes.fromhex(byte)
+    return sent
+
+
+class GangTrace(unittest.TestCase):
+    def setUp(self):
+        self.folder = scratch_folder(self, "qx3-gang-trace-")
+        self.trace = os.path.join(self.folder, "trace")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("ORMEK_")}
+        self.env["ORMEK_TRACE"] = self.trace
+        self.ports = [f"sim:type={chip},pace=fast" for chip in ("2764", "27128", "27256")]
+
+    def qx3(self, *args):
+        done = subprocess.run([program("qx3"), *args], stdin=subprocess.DEVNULL, capture_output=True, env=self.env,
+                              timeout=OPERATION_DEADLINE)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done
+
+    def trace_lines(self):
+        with open(self.trace) as f:
+            return f.read().splitlines()
+
+    def test_the_ports_share_one_trace_each_line_naming_its_port(self):
+        # What one port alone sends for info, as its COM number names it.
+        self.qx3("--port", self.ports[0], "info")
+        alone = traced(self.trace_lines())
+        self.assertEqual(list(alone), ["COM1"])
+        with open(self.trace, "a") as f:
+            f.write("left by an earlier run\n")
+
+        gang = ["--port" if i % 2 == 0 else self.ports[i // 2] for i in range(2 * len(self.ports))]
+        self.qx3(*gang, "info")
+        # Emptied once, then every port's exchange whole, none written over.
+        self.assertEqual(traced(self.trace_lines()), {port: alone["COM1"] for port in self.ports})
+
+        # With -v each port's lines come on stderr as one block, in the
+        # order of the ports.
+        err = self.qx3("-v", *gang, "info").stderr.decode().splitlines()
+        self.assertEqual(traced(err), {port: alone["COM1"] for port in self.ports})
+        blocks = [TRACE_LINE.fullmatch(line).group(1) for line in err]
+        self.assertEqual([port for i, port in enumerate(blocks) if i == 0 or blocks[i - 1] != port], self.ports)
+
+    def test_a_trace_that_cannot_be_opened_is_refused_once_before_any_port(self):
+        self.env["ORMEK_TRACE"] = os.path.join(self.folder, "missing", "trace")
+        done = subprocess.run([program("qx3"), "--port", self.ports[0], "--port", self.ports[1], "--json", "info"],
+                              stdin=subprocess.DEVNULL, capture_output=True, env=self.env, timeout=DEADLINE)
+        self.assertEqual(done.returncode, 2)
+        report = parsed(done.stdout)
+        self.assertEqual((report["result"], report["port"]), ("usage_error", None))
+        self.assertEqual(done.stderr.decode(), f"qx3: ORMEK_TRACE: value \"{self.env['ORMEK_TRACE']}\" refused (a "
+                                               "file that cannot be opened)\n")
 
 
 if __name__ == "__main__":

@@ -52,6 +52,18 @@ class Streams(unittest.TestCase):
         self.assertEqual(done.stdout, image)
         self.assertTrue(done.stderr.startswith(b"read the destination EPROM (2764, 8192 bytes"), done.stderr)
 
+    def test_an_empty_pipe_holds_no_data_bytes_in_any_format(self):
+        for given in ("hex", "srec", "bin"):
+            with self.subTest(format=given):
+                reading, writing = os.pipe()
+                os.close(writing)
+                done = self.qx3("--format", given, "program", "-", stdin=reading)
+                os.close(reading)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stderr, b"qx3: standard input: no data bytes\n")
+                # Refused before the module was looked for: no chip file made.
+                self.assertFalse(os.path.exists(self.dest))
+
     def test_a_link_to_the_process_stdout_is_written_through(self):
         image = self.programmed()
         link = os.path.join(self.dir, "out.bin")

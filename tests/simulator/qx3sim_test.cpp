@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "simulator/module.h"
+#include "simulator/pty_pacing.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -142,7 +143,8 @@ std::string read_for(int fd, int ms) {
 // A pseudo-terminal hands a byte over at once; qx3sim still takes it only
 // once a 9600 bit/s line would have brought it, and its echo needs as long
 // again to come back: one byte at a time, each echo waited for, no round
-// trip takes less than two byte times.
+// trip takes less than two byte times, less what qx3sim takes off each way
+// for the host's own delays.
 TEST(qx3sim_test, an_echo_comes_back_two_byte_times_after_its_byte_left) {
   child sim = start_qx3sim({"type=2764", "pace=line"});
   ASSERT_GT(sim.pid, 0);
@@ -164,7 +166,8 @@ TEST(qx3sim_test, an_echo_comes_back_two_byte_times_after_its_byte_left) {
     ASSERT_EQ(write(fd, "q", 1), 1);
     ASSERT_EQ(read_until(fd, "q"), "q") << "round trip " << i;
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - began, ROUND_TRIPS * 2 * BYTE_TIME);
+  constexpr auto HOST_ALLOWANCE = std::chrono::microseconds(2 * sim::DELAY_CAP_US);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, ROUND_TRIPS * (2 * BYTE_TIME - HOST_ALLOWANCE));
 
   close(fd);
   kill(sim.pid, SIGTERM);
