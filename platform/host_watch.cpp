@@ -21,11 +21,13 @@ namespace {
 
 std::atomic<unsigned> forks{0};
 
-unsigned fork_generation() {
+// Counted in every child from the first watch on.
+void count_forks() {
   static const bool counted = pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); }) == 0;
   (void)counted;
-  return forks.load();
 }
+
+unsigned fork_generation() { return forks.load(std::memory_order_relaxed); }
 
 micros wait_micros(const timespec& t) {
   return static_cast<micros>(t.tv_sec) * 1'000'000 + static_cast<micros>(t.tv_nsec) / 1000;
@@ -35,78 +37,87 @@ timespec as_timespec(micros t) {
   return timespec{static_cast<time_t>(t / 1'000'000), static_cast<long>(t % 1'000'000) * 1000};
 }
 
-bool contains(const std::vector<host_source*>& list, const host_source* source) {
-  return std::find(list.begin(), list.end(), source) != list.end();
-}
-
 }  // namespace
 
-host_watch::host_watch() : epoll_fd_(epoll_create1(EPOLL_CLOEXEC)), fork_generation_(fork_generation()) {}
+host_watch::host_watch() : epoll_fd_(epoll_create1(EPOLL_CLOEXEC)), fork_generation_((count_forks(), fork_generation())) {}
 
 host_watch::~host_watch() {
   if (epoll_fd_ >= 0) close(epoll_fd_);
 }
 
-bool host_watch::watching(const host_source* source) const { return contains(sources_, source); }
-
-void host_watch::register_source(host_source* source) {
-  epoll_event event{};
-  event.events = EPOLLIN | EPOLLET;
-  event.data.ptr = source;
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, source->fd(), &event) == 0 || errno != EPERM) return;
-  // poll() reports a regular file always readable; so does the watch.
-  unwatchable_.push_back(source);
-  keep_pending(source);
+host_watch::entry* host_watch::find(const host_source* source) const {
+  for (const std::unique_ptr<entry>& e : entries_)
+    if (e->source == source) return e.get();
+  return nullptr;
 }
 
-void host_watch::keep_pending(host_source* source) {
-  if (watching(source) && !contains(pending_, source)) pending_.push_back(source);
+void host_watch::register_source(entry& e) {
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLET;
+  event.data.ptr = &e;
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, e.source->fd(), &event) == 0 || errno != EPERM) return;
+  // poll() reports a regular file always readable; so does the watch.
+  e.unwatchable = true;
+  keep_pending(e);
+}
+
+void host_watch::keep_pending(entry& e) {
+  if (!e.source || e.pending) return;
+  e.pending = true;
+  pending_.push_back(&e);
 }
 
 void host_watch::add(host_source* source) {
   rebuild_after_fork();
-  if (watching(source)) return;
-  sources_.push_back(source);
+  if (find(source)) return;
+  entries_.push_back(std::make_unique<entry>(entry{source}));
   if (source->is_real_time_peer()) ++real_time_peers_;
-  register_source(source);
+  register_source(*entries_.back());
 }
 
 void host_watch::remove(host_source* source) {
   rebuild_after_fork();
-  if (!watching(source)) return;
+  entry* e = find(source);
+  if (!e) return;
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, source->fd(), nullptr);
-  std::erase(sources_, source);
   if (source->is_real_time_peer()) --real_time_peers_;
-  std::erase(pending_, source);
-  std::erase(unwatchable_, source);
-  std::erase_if(naps_, [source](const nap& n) { return n.source == source; });
+  if (e->napping) --naps_;
+  std::erase(pending_, e);
+  auto owned = std::find_if(entries_.begin(), entries_.end(), [e](const std::unique_ptr<entry>& p) { return p.get() == e; });
+  // A run under way may still hold the entry: it skips it, and frees it
+  // once over.
+  e->source = nullptr;
+  if (in_run_) retired_.push_back(std::move(*owned));
+  entries_.erase(owned);
 }
 
-bool host_watch::napping(const host_source* source) const {
-  return std::any_of(naps_.begin(), naps_.end(), [source](const nap& n) { return n.source == source; });
-}
-
-void host_watch::begin_nap(host_source* source, micros now) {
-  const micros end = std::min(source->nap_end(now), nap_limit_);
-  if (end <= now || napping(source)) return;
-  naps_.push_back({source, end});
-  source->nap_started();
+void host_watch::begin_nap(entry& e, micros now) {
+  const micros end = std::min(e.source->nap_end(now), nap_limit_);
+  if (end <= now || e.napping) return;
+  e.napping = true;
+  e.nap_end = end;
+  ++naps_;
+  e.source->nap_started();
 }
 
 void host_watch::end_naps(micros now) {
-  std::erase_if(naps_, [this, now](nap& n) {
-    n.end = std::min(n.source->nap_end(now), nap_limit_);
-    if (n.end > now) return false;
-    keep_pending(n.source);
-    return true;
-  });
+  if (naps_ == 0) return;
+  for (const std::unique_ptr<entry>& e : entries_) {
+    if (!e->napping) continue;
+    e->nap_end = std::min(e->source->nap_end(now), nap_limit_);
+    if (e->nap_end > now) continue;
+    e->napping = false;
+    --naps_;
+    keep_pending(*e);
+  }
 }
 
 std::optional<micros> host_watch::nap_until() {
+  if (naps_ == 0) return std::nullopt;
   end_naps(now_us());
   std::optional<micros> first;
-  for (const nap& n : naps_)
-    if (!first || n.end < *first) first = n.end;
+  for (const std::unique_ptr<entry>& e : entries_)
+    if (e->napping && (!first || e->nap_end < *first)) first = e->nap_end;
   return first;
 }
 
@@ -115,32 +126,34 @@ void host_watch::rebuild_after_fork() {
   fork_generation_ = fork_generation();
   if (epoll_fd_ >= 0) close(epoll_fd_);
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  unwatchable_.clear();
   // Input that came before the fork is reported again by the new set.
-  for (host_source* source : sources_) register_source(source);
+  for (const std::unique_ptr<entry>& e : entries_) {
+    e->unwatchable = false;
+    register_source(*e);
+  }
 }
 
 void host_watch::ask_each_source(const timespec& timeout) {
   asked_.clear();
-  asked_sources_.clear();
-  for (host_source* source : sources_) {
-    if (napping(source)) continue;
-    asked_.push_back(pollfd{source->fd(), POLLIN, 0});
-    asked_sources_.push_back(source);
+  asked_entries_.clear();
+  for (const std::unique_ptr<entry>& e : entries_) {
+    if (e->napping) continue;
+    asked_.push_back(pollfd{e->source->fd(), POLLIN, 0});
+    asked_entries_.push_back(e.get());
   }
   // Nothing to ask and no time to wait: no need to ask the host.
   if (asked_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   if (ppoll(asked_.data(), asked_.size(), &timeout, nullptr) <= 0) return;
   for (std::size_t i = 0; i < asked_.size(); ++i)
-    if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(asked_sources_[i]);
+    if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(*asked_entries_[i]);
 }
 
 void host_watch::wait_for_events(const timespec& timeout) {
   // Nothing to watch and no time to wait: no need to ask the host.
-  if (sources_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
+  if (entries_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   std::array<epoll_event, 16> events;
   int reported = epoll_pwait2(epoll_fd_, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
-  for (int i = 0; i < reported; ++i) keep_pending(static_cast<host_source*>(events[static_cast<std::size_t>(i)].data.ptr));
+  for (int i = 0; i < reported; ++i) keep_pending(*static_cast<entry*>(events[static_cast<std::size_t>(i)].data.ptr));
 }
 
 int host_watch::run_ready(const timespec& timeout, bool ask_each) {
@@ -151,7 +164,7 @@ int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   // No wait outlasts a nap: the napping source is read when it ends.
   if (nap_over && wait_micros(wait) > 0)
     wait = as_timespec(std::min(wait_micros(wait), *nap_over - std::min(*nap_over, now_us())));
-  if (epoll_fd_ < 0 || !naps_.empty()) {
+  if (epoll_fd_ < 0 || naps_ > 0) {
     // No descriptor was left for the set, or a napping source's input
     // must not end the wait: every other source is asked, as poll() does.
     ask_each_source(wait);
@@ -165,18 +178,21 @@ int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   end_naps(now);
   // The set reports the input of a napping source too; it is read when
   // its nap ends.
-  std::erase_if(pending_, [this](const host_source* source) { return napping(source); });
   running_.swap(pending_);
   pending_.clear();
+  in_run_ = true;
   int ran = 0;
-  for (host_source* source : running_) {
-    // A source's on_readable may remove sources, so look each one up again.
-    if (!watching(source)) continue;
+  for (entry* e : running_) {
+    e->pending = false;
+    // A source's on_readable may remove sources: a removed one is skipped.
+    if (!e->source || e->napping) continue;
     ++ran;
-    if (source->on_readable() == source_read::MORE_LEFT || contains(unwatchable_, source)) keep_pending(source);
-    begin_nap(source, now);
+    if (e->source->on_readable() == source_read::MORE_LEFT || (e->source && e->unwatchable)) keep_pending(*e);
+    if (e->source) begin_nap(*e, now);
   }
+  in_run_ = false;
   running_.clear();
+  retired_.clear();
   return ran;
 }
 

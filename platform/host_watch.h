@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,7 @@ class host_watch {
 
   void add(host_source* source);
   void remove(host_source* source);
-  bool empty() const { return sources_.empty(); }
+  bool empty() const { return entries_.empty(); }
   bool has_real_time_peer() const { return real_time_peers_ > 0; }
 
   // Waits at most timeout for new input (not at all while a source has
@@ -40,20 +41,24 @@ class host_watch {
   std::optional<micros> nap_until();
 
  private:
-  struct nap {
-    host_source* source;
-    micros end;
+  // A watched source and what the watch knows of it, where the host's
+  // report (epoll's data) and every test find it without a scan.
+  struct entry {
+    host_source* source;  // null once removed during a run
+    bool pending = false;
+    bool unwatchable = false;
+    bool napping = false;
+    micros nap_end = 0;
   };
-  bool napping(const host_source* source) const;
+  entry* find(const host_source* source) const;
   // Starts the nap the source asks for, if it asks for one.
-  void begin_nap(host_source* source, micros now);
+  void begin_nap(entry& e, micros now);
   // Ends the naps whose time has come or whose source no longer asks for
   // them; their sources are run next.
   void end_naps(micros now);
 
-  bool watching(const host_source* source) const;
-  void register_source(host_source* source);
-  void keep_pending(host_source* source);
+  void register_source(entry& e);
+  void keep_pending(entry& e);
   // In a forked child, a set of its own in place of the parent's.
   void rebuild_after_fork();
   // Asks every source that does not nap, waiting at most timeout.
@@ -64,17 +69,20 @@ class host_watch {
   unsigned fork_generation_;
   // Counted as sources come and go: every wait asks.
   int real_time_peers_ = 0;
-  std::vector<host_source*> sources_;
+  int naps_ = 0;
+  // Entries keep their place in memory: epoll holds their addresses.
+  std::vector<std::unique_ptr<entry>> entries_;
   // Run at the next call without waiting: input left by their last run, or
   // a descriptor epoll cannot watch (a regular file, always readable).
-  std::vector<host_source*> pending_;
-  std::vector<host_source*> unwatchable_;
-  std::vector<host_source*> running_;
-  std::vector<nap> naps_;
+  std::vector<entry*> pending_;
+  std::vector<entry*> running_;
+  // Entries removed while the sources run, freed once the run is over.
+  std::vector<std::unique_ptr<entry>> retired_;
+  bool in_run_ = false;
   micros nap_limit_ = 0;
   // Kept from one call to the next, so that asking allocates nothing.
   std::vector<pollfd> asked_;
-  std::vector<host_source*> asked_sources_;
+  std::vector<entry*> asked_entries_;
 };
 
 }  // namespace platform

@@ -38,11 +38,6 @@ constexpr micros MAX_LATENESS_US = 5000;
 // within this much, less than the eye sees.
 constexpr micros RUN_AHEAD_US = 10'000;
 
-machine*& current_machine() {
-  static machine* m = new machine;
-  return m;
-}
-
 host_state& state() { return the_machine().host; }
 
 // Waits at most the timeout for host input and runs the sources that have
@@ -76,9 +71,10 @@ void service_once(bool skip_poll) {
     // between waits, and tests want every byte seen at once.
     if (clock_is_virtual() || !s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
       poll_sources(timespec{0, 0});
+      now = now_us();
     }
   }
-  if (run_events_until(now_us()) > 0) s.woke = true;
+  if (run_events_until(now) > 0) s.woke = true;
   service_pc();
 }
 
@@ -212,17 +208,22 @@ void exit_program(int code) {
   std::exit(code);
 }
 
-machine& the_machine() { return *current_machine(); }
+machine* current_machine = nullptr;
+
+machine& first_machine() {
+  current_machine = new machine;
+  return *current_machine;
+}
 
 void reset_machine() {
   // The old machine goes once the new one stands: its lines cancel their
   // events and leave the host's watch on a machine that has neither.
   // The screen's generation goes on counting, so that a terminal that
   // flushed the old screen draws the new one.
-  machine* old = current_machine();
+  machine* old = &the_machine();
   auto* fresh = new machine;
   fresh->console.generation = old->console.generation + 1;
-  current_machine() = fresh;
+  current_machine = fresh;
   delete old;
   use_virtual_clock();
 }

@@ -10,11 +10,8 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,27 +39,19 @@ struct clock_state {
   bool has_reading = false;
 };
 
-using event_key = std::pair<micros, event_id>;
-
-struct event_times {
+struct scheduled_event {
   micros due;
+  event_id id;
+  // The latest time a sleeping wait may wake for it.
   micros wake;
+  std::function<void()> fn;
 };
 
+// The pending events, ordered by (due, id): a handful at a time (a wake-up
+// per line, a key timer), so one vector, kept sorted, serves them without a
+// node to allocate or a map to walk per byte.
 struct scheduler_state {
-  using event_map = std::map<event_key, std::function<void()>>;
-  using wake_set = std::set<event_key>;
-  using time_map = std::unordered_map<event_id, event_times>;
-  event_map events;
-  // The latest time a sleeping wait may wake for each event.
-  wake_set wakes;
-  time_map times;
-  // The nodes of events that ran or were cancelled, kept for the next ones:
-  // a line schedules an event for every byte, and would otherwise allocate
-  // three nodes for each.
-  std::vector<event_map::node_type> spare_events;
-  std::vector<wake_set::node_type> spare_wakes;
-  std::vector<time_map::node_type> spare_times;
+  std::vector<scheduled_event> events;
 };
 
 struct host_state {
@@ -131,9 +120,13 @@ struct machine {
   pc_state pc;
 };
 
-// The current machine. Never destroyed: the terminal's exit handler may
-// still need it, whatever the order of static destruction.
-machine& the_machine();
+// The current machine, made at the first use. Never destroyed: the
+// terminal's exit handler may still need it, whatever the order of static
+// destruction. A plain pointer, read inline: every platform call reaches
+// the machine many times.
+extern machine* current_machine;
+machine& first_machine();
+inline machine& the_machine() { return current_machine ? *current_machine : first_machine(); }
 
 // Moves every byte whose time has come into the UARTs and delivers their
 // interrupts; the machine runs it at every service.

@@ -1,5 +1,5 @@
-// The event queue: a map keyed by (time, sequence) so that events due at
-// the same time run in the order they were scheduled.
+// The event queue: a vector sorted by (time, sequence), so that events due
+// at the same time run in the order they were scheduled.
 #include "platform/scheduler.h"
 
 #include <algorithm>
@@ -10,127 +10,66 @@
 namespace platform {
 namespace {
 
-scheduler_state& state() { return the_machine().scheduler; }
+std::vector<scheduled_event>& events() { return the_machine().scheduler.events; }
 
 // Ids stay unique across machines, so that a line of a machine that was
 // replaced cannot cancel an event of the new one.
 event_id next_id = 1;
 
+bool earlier(const scheduled_event& a, const scheduled_event& b) {
+  return a.due < b.due || (a.due == b.due && a.id < b.id);
+}
+
+// Puts the event in its place; the vector keeps its storage, so that the
+// steady state allocates nothing.
+void insert(std::vector<scheduled_event>& list, scheduled_event&& event) {
+  list.insert(std::upper_bound(list.begin(), list.end(), event, earlier), std::move(event));
+}
+
+std::vector<scheduled_event>::iterator find(std::vector<scheduled_event>& list, event_id id) {
+  return std::find_if(list.begin(), list.end(), [id](const scheduled_event& e) { return e.id == id; });
+}
+
 }  // namespace
 
 event_id schedule_at(micros t, std::function<void()> fn) { return schedule_deferrable(t, t, std::move(fn)); }
 
-namespace {
-
-// Spare nodes kept at most: more than the events a machine has pending at
-// once, so that the steady state allocates nothing.
-constexpr std::size_t SPARE_NODES = 32;
-
-template <typename node_type>
-void keep_spare(std::vector<node_type>& spares, node_type node) {
-  if (spares.size() < SPARE_NODES) spares.push_back(std::move(node));
-}
-
-// Takes the event out of the map; its node, emptied, is kept for reuse.
-void drop_event(scheduler_state& s, scheduler_state::event_map::iterator event) {
-  auto node = s.events.extract(event);
-  node.mapped() = nullptr;
-  keep_spare(s.spare_events, std::move(node));
-}
-
-void add_wake(scheduler_state& s, micros wake, event_id id) {
-  if (s.spare_wakes.empty()) {
-    s.wakes.emplace(wake, id);
-    return;
-  }
-  auto node = std::move(s.spare_wakes.back());
-  s.spare_wakes.pop_back();
-  node.value() = event_key{wake, id};
-  s.wakes.insert(std::move(node));
-}
-
-void add_times(scheduler_state& s, event_id id, event_times times) {
-  if (s.spare_times.empty()) {
-    s.times.emplace(id, times);
-    return;
-  }
-  auto node = std::move(s.spare_times.back());
-  s.spare_times.pop_back();
-  node.key() = id;
-  node.mapped() = times;
-  s.times.insert(std::move(node));
-}
-
-void add_event(scheduler_state& s, event_key key, std::function<void()>&& fn) {
-  if (s.spare_events.empty()) {
-    s.events.emplace(key, std::move(fn));
-    return;
-  }
-  auto node = std::move(s.spare_events.back());
-  s.spare_events.pop_back();
-  node.key() = key;
-  node.mapped() = std::move(fn);
-  s.events.insert(std::move(node));
-}
-
-// The wake and the times of an event, their nodes kept.
-void forget(scheduler_state& s, event_id id) {
-  auto found = s.times.find(id);
-  if (found == s.times.end()) return;
-  keep_spare(s.spare_wakes, s.wakes.extract(event_key{found->second.wake, id}));
-  keep_spare(s.spare_times, s.times.extract(found));
-}
-
-}  // namespace
-
 event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
-  scheduler_state& s = state();
-  event_id id = next_id++;
-  wake = std::max(wake, t);
-  add_event(s, event_key{t, id}, std::move(fn));
-  add_wake(s, wake, id);
-  add_times(s, id, event_times{t, wake});
+  const event_id id = next_id++;
+  insert(events(), scheduled_event{t, id, std::max(wake, t), std::move(fn)});
   return id;
 }
 
 void cancel_event(event_id id) {
-  scheduler_state& s = state();
-  auto found = s.times.find(id);
-  if (found == s.times.end()) return;
-  drop_event(s, s.events.find(event_key{found->second.due, id}));
-  forget(s, id);
+  std::vector<scheduled_event>& list = events();
+  if (auto found = find(list, id); found != list.end()) list.erase(found);
 }
 
 std::optional<micros> next_event_time() {
-  const scheduler_state& s = state();
-  if (s.events.empty()) return std::nullopt;
-  return s.events.begin()->first.first;
+  const std::vector<scheduled_event>& list = events();
+  if (list.empty()) return std::nullopt;
+  return list.front().due;
 }
 
 std::optional<micros> next_wake_time() {
-  const scheduler_state& s = state();
-  if (s.wakes.empty()) return std::nullopt;
-  return s.wakes.begin()->first;
+  std::optional<micros> first;
+  for (const scheduled_event& e : events())
+    if (!first || e.wake < *first) first = e.wake;
+  return first;
 }
 
 int run_events_until(micros now) {
-  scheduler_state& s = state();
+  std::vector<scheduled_event>& list = events();
   // Events scheduled by the ones run here wait for the next call, so an
   // event that reschedules itself cannot hold this loop forever.
-  event_id limit = next_id;
+  const event_id limit = next_id;
   int ran = 0;
   for (;;) {
-    auto first = s.events.begin();
-    if (first == s.events.end() || first->first.first > now) break;
-    if (first->first.second >= limit) {
-      auto later = first;
-      while (later != s.events.end() && later->first.first <= now && later->first.second >= limit) ++later;
-      if (later == s.events.end() || later->first.first > now) break;
-      first = later;
-    }
-    std::function<void()> fn = std::move(first->second);
-    forget(s, first->first.second);
-    drop_event(s, first);
+    auto first = list.begin();
+    while (first != list.end() && first->due <= now && first->id >= limit) ++first;
+    if (first == list.end() || first->due > now) break;
+    std::function<void()> fn = std::move(first->fn);
+    list.erase(first);
     fn();
     ++ran;
   }
@@ -139,24 +78,16 @@ int run_events_until(micros now) {
 
 void run_due_events() { run_events_until(now_us()); }
 
-
 bool reschedule(event_id id, micros t, micros wake) {
-  scheduler_state& s = state();
-  auto found = s.times.find(id);
-  if (found == s.times.end()) return false;
-  wake = std::max(wake, t);
-  event_times& times = found->second;
-  if (times.due != t) {
-    auto node = s.events.extract(event_key{times.due, id});
-    node.key().first = t;
-    s.events.insert(std::move(node));
-  }
-  if (times.wake != wake) {
-    auto node = s.wakes.extract(event_key{times.wake, id});
-    node.value().first = wake;
-    s.wakes.insert(std::move(node));
-  }
-  times = event_times{t, wake};
+  std::vector<scheduled_event>& list = events();
+  auto found = find(list, id);
+  if (found == list.end()) return false;
+  found->wake = std::max(wake, t);
+  if (found->due == t) return true;
+  scheduled_event moved = std::move(*found);
+  moved.due = t;
+  list.erase(found);
+  insert(list, std::move(moved));
   return true;
 }
 

@@ -166,7 +166,11 @@ class tty_line final : public serial_line, public host_source {
     return on;
   }
 
-  std::optional<line_byte> receive() override { return received_.take(now_us()); }
+  std::optional<line_byte> receive() override {
+    // Asked at every service: an empty queue needs no clock.
+    if (received_.size() == 0) return std::nullopt;
+    return received_.take(now_us());
+  }
 
   int fd() const override { return fd_; }
   bool is_real_time_peer() const override { return true; }
