@@ -16,9 +16,10 @@ void run_ahead_to(micros t);
 // machine has run ahead of it. It is read once per wake-up: the machine
 // forgets the reading each time the program has waited on the host, and it
 // serves at most READING_USES uses, so that a loop that never waits still
-// sees the time go by.
+// sees the time go by: a few microseconds of work, enough for the bytes of
+// a stream's nap to be handled on the reading taken when it ended.
 micros host_now_us();
-constexpr int READING_USES = 32;
+constexpr int READING_USES = 128;
 void forget_clock_reading();
 
 }  // namespace platform
