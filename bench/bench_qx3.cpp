@@ -1,8 +1,11 @@
 // qx3 programming and reading a 2764 at line pace: the built qx3 against
 // the built qx3sim on a pseudo-terminal, on the real clock, each phase of
-// it judged against the host's own floor for that phase, measured in the
-// same round against the same qx3sim: the echo floor for an echoed write,
-// the stream floor woken once per 8 ms for a streamed read or verify.
+// it judged against the host's own floor for that phase: the echo floor for
+// an echoed write, the stream floor woken once per 8 ms for a streamed read
+// or verify. The floors run beside qx3, each on a qx3sim of its own, and
+// their CPU is read over qx3's own stretches of each phase: the host's load
+// and clock rate, which move the floor by a quarter within minutes, then
+// weigh on both sides of each ratio alike.
 // Beside it the same command in-process against the simulated module on
 // the virtual clock, whose time is the protocol's own minimum.
 //
@@ -10,6 +13,7 @@
 // bench/floor_loop and bench/libphase_counts.so, and defaults to the
 // folder above this program.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +42,8 @@ using bench::phase;
 using bench::row;
 
 constexpr int CHIP_BYTES = 8192;
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
+// The echo floor's bytes per pass; it repeats them while qx3 runs.
 constexpr long ECHO_FLOOR_BYTES = 2000;
 
 using bench::counting_line;
@@ -70,14 +75,17 @@ double run_virtual(const std::vector<std::string>& args, const std::string& dest
 
 // The medians over the rounds of one phase's figures.
 struct phase_rows {
-  std::vector<double> share, ratio, wakes, clocks, allocs, calls, calls_floor, wire, idle;
+  std::vector<double> share, floor_shares, ratio, wakes, clocks, allocs, calls, calls_floor, wire, idle;
   bool measured = true;
 
-  void add(const phase& p, const phase& floor, bool streamed) {
-    measured = measured && p.in > 0 && floor.in > 0 && floor.share() > 0;
+  // floor_share: the floor's CPU over the phase's own stretches; floor: its
+  // whole run, for its counts per byte.
+  void add(const phase& p, double floor_share, const phase& floor, bool streamed) {
+    measured = measured && p.in > 0 && floor.in > 0 && floor_share > 0;
     if (!measured) return;
     share.push_back(p.share());
-    ratio.push_back(p.share() / floor.share());
+    floor_shares.push_back(floor_share);
+    ratio.push_back(p.share() / floor_share);
     wakes.push_back(p.per_byte(static_cast<double>(p.wakes)));
     clocks.push_back(p.per_byte(static_cast<double>(p.clocks)));
     allocs.push_back(p.per_byte(static_cast<double>(p.allocs)));
@@ -97,9 +105,16 @@ struct phase_rows {
     const double floor_goal = streamed ? 1.5 : 1.15;
     bool ok = true;
     char with_share[160];
-    std::snprintf(with_share, sizeof with_share, "CPU %.2f %% of wall, / its floor", median(share));
-    ok = verdict(with_share, median(ratio), "%.2f", streamed ? "<= 1.5 x the 8 ms stream floor" : "<= 1.15 x the echo floor",
-                 median(ratio) <= floor_goal) && ok;
+    std::snprintf(with_share, sizeof with_share, "CPU %.2f %% of wall (its floor beside it %.2f %%), / its floor",
+                  median(share), median(floor_shares));
+    // The median, then the range of the rounds.
+    char ratio_format[64];
+    std::snprintf(ratio_format, sizeof ratio_format, "%%.2f (rounds %.2f to %.2f)",
+                  ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end()),
+                  ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end()));
+    ok = verdict(with_share, median(ratio), ratio_format,
+                 streamed ? "<= 1.5 x the 8 ms stream floor" : "<= 1.15 x the echo floor", median(ratio) <= floor_goal) &&
+         ok;
     ok = verdict("wake-ups per byte", median(wakes), "%.3f", streamed ? "<= 0.2" : "<= 1.1",
                  median(wakes) <= (streamed ? 0.2 : 1.1)) && ok;
     ok = verdict("clock reads per byte", median(clocks), "%.3f", "<= 2", median(clocks) <= 2) && ok;
@@ -148,25 +163,33 @@ int main(int argc, char** argv) {
   bool ran = program_virtual > 0 && read_virtual > 0;
   for (int round = 0; ran && round < ROUNDS; ++round) {
     bench::qx3sim_child sim({"type=2764", "pace=line"}, bin / "qx3sim");
-    if (sim.path.rfind("/dev/", 0) != 0) {
+    bench::qx3sim_child echo_sim({"type=2764", "pace=line"}, bin / "qx3sim");
+    bench::qx3sim_child stream_sim({"type=2764", "pace=line"}, bin / "qx3sim");
+    if (sim.path.rfind("/dev/", 0) != 0 || echo_sim.path.rfind("/dev/", 0) != 0 ||
+        stream_sim.path.rfind("/dev/", 0) != 0) {
       std::fprintf(stderr, "bench_qx3: qx3sim did not start\n");
       ran = false;
       break;
     }
     const std::string count = std::to_string(CHIP_BYTES);
-    const auto echo = runner.floor("echo", sim.path, std::to_string(ECHO_FLOOR_BYTES));
     const auto each = runner.floor("stream", sim.path, count);
-    const auto batched = runner.floor("batched", sim.path, count);
-    const auto program = runner.qx3(sim.path, {"program", image});
-    const auto read = runner.qx3(sim.path, {"read", "dest", (dir.path() / "r.bin").string()});
+    bench::floor_beside echo_beside = runner.start_floor("echo", echo_sim.path, std::to_string(ECHO_FLOOR_BYTES), "echo");
+    bench::floor_beside batched_beside = runner.start_floor("batched", stream_sim.path, count, "batched");
+    const auto program = runner.qx3(sim.path, {"program", image}, {&echo_beside, &batched_beside});
+    const auto read = runner.qx3(sim.path, {"read", "dest", (dir.path() / "r.bin").string()}, {&echo_beside, &batched_beside});
+    const auto echo = runner.stop(echo_beside);
+    const auto batched = runner.stop(batched_beside);
     ran = echo && each && batched && program && read;
     if (!ran) break;
     echo_floor.push_back(echo->echoed);
     stream_floor.push_back(each->streamed);
     batched_floor.push_back(batched->streamed);
-    program_write.add(program->echoed, echo->echoed, false);
-    program_verify.add(program->streamed, batched->streamed, true);
-    reading.add(read->streamed, batched->streamed, true);
+    program_write.add(program->echoed, bench::share_over(echo_beside.samples, program->stretches, false), echo->echoed,
+                      false);
+    program_verify.add(program->streamed, bench::share_over(batched_beside.samples, program->stretches, true),
+                       batched->streamed, true);
+    reading.add(read->streamed, bench::share_over(batched_beside.samples, read->stretches, true), batched->streamed,
+                true);
     program_real.push_back(program->seconds);
     read_real.push_back(read->seconds);
     fixed.push_back(read->idle);
@@ -175,9 +198,9 @@ int main(int argc, char** argv) {
     row("qx3 on qx3sim", "not measured", "runs", false);
     return 1;
   }
-  floor_rows("echo floor on qx3sim (write a byte, epoll, read its echo)", echo_floor);
+  floor_rows("echo floor on qx3sim beside qx3 (write a byte, epoll, read its echo)", echo_floor);
   floor_rows("stream floor on qx3sim, woken for every byte", stream_floor);
-  floor_rows("stream floor on qx3sim, woken once per 8 ms", batched_floor);
+  floor_rows("stream floor on qx3sim beside qx3, woken once per 8 ms", batched_floor);
   bool ok = program_write.report("qx3 program of a 2764 on qx3sim, echoed write", false);
   ok = program_verify.report("qx3 program of a 2764 on qx3sim, streamed verify", true) && ok;
   ok = reading.report("qx3 read of a 2764 on qx3sim, streamed", true) && ok;

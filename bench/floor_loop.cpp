@@ -4,13 +4,16 @@
 // counter, like the programs, so that each phase of a program is judged
 // against the same phase done bare.
 //
-// Usage: floor_loop echo|stream|batched TTY COUNT
+// Usage: floor_loop echo|stream|batched TTY COUNT [until-stopped]
 //   echo     sends COUNT bytes, each once the last one's echo has come
 //            (write, wait on epoll, read);
 //   stream   has the module send a COUNT-byte EPROM read and wakes for
 //            every byte (wait on epoll, read);
 //   batched  the same read, woken once per 8 ms (sleep, read).
+// until-stopped repeats that until SIGTERM comes, and then ends as a run
+// to its end does: the floor runs beside a program for as long as it runs.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +27,10 @@
 namespace {
 
 constexpr long BATCH_NS = 8'000'000;
+
+volatile sig_atomic_t stopped = 0;
+
+void stop(int) { stopped = 1; }
 
 struct line {
   int fd = -1;
@@ -51,7 +58,7 @@ long take(const line& l, bool wait) {
   if (wait) {
     epoll_event got;
     const timespec limit{5, 0};
-    if (epoll_pwait2(l.watch, &got, 1, &limit, nullptr) <= 0) return -1;
+    if (epoll_pwait2(l.watch, &got, 1, &limit, nullptr) <= 0) return stopped ? 0 : -1;
   }
   unsigned char in[4096];
   const ssize_t n = read(l.fd, in, sizeof in);
@@ -60,7 +67,7 @@ long take(const line& l, bool wait) {
 
 bool exchange(const line& l, unsigned char byte) {
   if (write(l.fd, &byte, 1) != 1) return false;
-  for (long got = 0; got == 0;) {
+  for (long got = 0; got == 0 && !stopped;) {
     got = take(l, true);
     if (got < 0) return false;
   }
@@ -68,7 +75,7 @@ bool exchange(const line& l, unsigned char byte) {
 }
 
 bool echo(const line& l, long count) {
-  for (long i = 0; i < count; ++i)
+  for (long i = 0; i < count && !stopped; ++i)
     if (!exchange(l, 'z')) return false;
   return true;
 }
@@ -81,7 +88,7 @@ bool stream(const line& l, long count, bool batched) {
     if (!exchange(l, c)) return false;
   long received = 0;
   const long expected = count + 3;
-  while (received < expected) {
+  while (received < expected && !stopped) {
     if (batched) {
       const timespec nap{0, BATCH_NS};
       nanosleep(&nap, nullptr);
@@ -96,10 +103,14 @@ bool stream(const line& l, long count, bool batched) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: floor_loop echo|stream|batched TTY COUNT\n");
+  const bool until_stopped = argc == 5 && std::string(argv[4]) == "until-stopped";
+  if (argc != 4 && !until_stopped) {
+    std::fprintf(stderr, "usage: floor_loop echo|stream|batched TTY COUNT [until-stopped]\n");
     return 2;
   }
+  struct sigaction on_term{};
+  on_term.sa_handler = stop;
+  sigaction(SIGTERM, &on_term, nullptr);
   const std::string mode = argv[1];
   const long count = std::strtol(argv[3], nullptr, 10);
   line l;
@@ -107,9 +118,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "floor_loop: cannot use %s\n", argv[2]);
     return 1;
   }
-  bool ok = false;
-  if (mode == "echo") ok = echo(l, count);
-  if (mode == "stream" || mode == "batched") ok = stream(l, count, mode == "batched");
+  bool ok = true;
+  do {
+    if (mode == "echo") ok = echo(l, count);
+    else if (mode == "stream" || mode == "batched") ok = stream(l, count, mode == "batched");
+    else ok = false;
+  } while (ok && until_stopped && !stopped);
   close(l.watch);
   close(l.fd);
   return ok ? 0 : 1;

@@ -6,7 +6,10 @@
 // the line (a pause, the module at work) belongs to neither. At exit it
 // writes to the file PHASE_COUNTS_FILE one line per phase kind:
 //   KIND wall_s cpu_s wake_ups bytes_in bytes_out clock_reads allocations system_calls
-// and "idle wall_s" for the silences.
+// "idle wall_s" for the silences, and one line per stretch of a phase on
+// the host's monotonic clock, so that a floor run beside the program can
+// be read over the same stretches:
+//   stretch KIND start_s end_s
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,6 +76,18 @@ struct totals {
   unsigned long in = 0, out = 0, clocks = 0, allocs = 0, calls = 0;
 };
 
+struct stretch {
+  kind phase;
+  double start, end;
+};
+
+// Kept in place, so that recording them allocates nothing; a run with more
+// stretches than this is reported as having none.
+constexpr std::size_t MAX_STRETCHES = 16384;
+std::array<stretch, MAX_STRETCHES> stretches;
+std::size_t stretch_count = 0;
+bool stretches_lost = false;
+
 // The phase under way since its start; its totals once it ends.
 struct tracker {
   int line = -1;
@@ -96,6 +111,10 @@ struct tracker {
   }
 
   void end(double at) {
+    if (stretch_count < MAX_STRETCHES)
+      stretches[stretch_count++] = stretch{phase, start_wall, at};
+    else
+      stretches_lost = true;
     totals& t = sums[phase];
     t.wall += at - start_wall;
     t.cpu += seconds_of(CLOCK_PROCESS_CPUTIME_ID) - start_cpu;
@@ -142,6 +161,8 @@ struct tracker {
                    t.clocks, t.allocs, t.calls);
     }
     std::fprintf(f, "idle %.6f\n", idle);
+    for (std::size_t i = 0; i < stretch_count && !stretches_lost; ++i)
+      std::fprintf(f, "stretch %s %.6f %.6f\n", KIND_NAMES[stretches[i].phase], stretches[i].start, stretches[i].end);
     std::fclose(f);
   }
 };
