@@ -27,6 +27,9 @@
 namespace {
 
 constexpr long BATCH_NS = 8'000'000;
+// Naps with nothing come after which a stream is taken as lost (5 s, as a
+// wait on epoll gives up), so that a lost byte fails the run, not hangs it.
+constexpr long SILENT_NAPS = 5'000'000'000 / BATCH_NS;
 
 volatile sig_atomic_t stopped = 0;
 
@@ -88,13 +91,14 @@ bool stream(const line& l, long count, bool batched) {
     if (!exchange(l, c)) return false;
   long received = 0;
   const long expected = count + 3;
-  while (received < expected && !stopped) {
+  for (long silent = 0; received < expected && !stopped;) {
     if (batched) {
       const timespec nap{0, BATCH_NS};
       nanosleep(&nap, nullptr);
     }
     const long got = take(l, !batched);
-    if (got < 0) return false;
+    silent = got > 0 ? 0 : silent + 1;
+    if (got < 0 || silent > SILENT_NAPS) return false;
     received += got;
   }
   return true;
