@@ -10,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -22,7 +21,7 @@
 namespace sim {
 namespace {
 
-constexpr int SAMPLES = 15;
+constexpr int SAMPLES = 31;
 // A byte that has not crossed by then never will: the measure gives up.
 constexpr long CROSSING_LIMIT_US = 100'000;
 
@@ -133,7 +132,7 @@ std::optional<host_delays> measure_pty_delays(int interrupt) {
     ins.push_back(since(module.woken[i], client.echoed[i]));
     outs.push_back(since(client.woken[i], module.sent[i]));
   }
-  return host_delays{typical_delay(ins), std::min(typical_delay(module.late) + typical_delay(outs), DELAY_CAP_US)};
+  return host_delays{typical_delay(ins), typical_delay(outs), typical_delay(module.late)};
 }
 
 }  // namespace sim

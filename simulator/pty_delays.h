@@ -8,8 +8,8 @@
 
 namespace sim {
 
-// The host's delays now, the median over a few bytes each way (capped, as
-// typical_delay says); nothing when no pair can be made or when interrupt
+// The host's delays now, each typical (as typical_delay says) of a few
+// dozen bytes; nothing when no pair can be made or when interrupt
 // (a descriptor, or -1 for none) has something to read meanwhile, since a
 // client's byte must not wait for the measure.
 std::optional<host_delays> measure_pty_delays(int interrupt);

@@ -10,11 +10,18 @@ platform::micros earlier(platform::micros time, platform::micros by) { return ti
 
 }  // namespace
 
-platform::micros typical_delay(std::vector<platform::micros> samples) {
+platform::micros typical_delay(std::span<const platform::micros> samples) {
   if (samples.empty()) return 0;
-  const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-  std::nth_element(samples.begin(), middle, samples.end());
-  return std::min(*middle, DELAY_CAP_US);
+  platform::micros sum = 0;
+  for (platform::micros s : samples) sum += std::min(s, DELAY_CAP_US);
+  return (sum + samples.size() / 2) / samples.size();
+}
+
+void lateness_record::add(platform::micros late) { last_[count_++ % KEPT] = late; }
+
+platform::micros lateness_record::typical(platform::micros otherwise) const {
+  if (count_ == 0) return otherwise;
+  return typical_delay(std::span(last_.data(), std::min(count_, KEPT)));
 }
 
 void line_reader::take(module& m, const std::uint8_t* bytes, std::size_t count, const line_format& client,

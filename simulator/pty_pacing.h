@@ -8,9 +8,11 @@
 // client at the time a wire brings them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/clock.h"
@@ -22,8 +24,9 @@ namespace sim {
 
 // What the host adds to a byte crossing a pseudo-terminal.
 struct host_delays {
-  platform::micros in = 0;   // from a client's write to qx3sim's wake on the byte
-  platform::micros out = 0;  // from a timed wake of qx3sim to the client's wake on what it writes then
+  platform::micros in = 0;    // from a client's write to qx3sim's wake on the byte
+  platform::micros out = 0;   // from qx3sim's write to the client's wake on the byte
+  platform::micros wake = 0;  // from the time a timed wait asks for to the wake
 };
 
 // The most either delay counts for: an eighth of the module's frame, so
@@ -31,8 +34,25 @@ struct host_delays {
 // line time.
 constexpr platform::micros DELAY_CAP_US = platform::byte_time_us(MODULE_FORMAT.baud) / 8;
 
-// The median of the samples, at most DELAY_CAP_US; 0 when there are none.
-platform::micros typical_delay(std::vector<platform::micros> samples);
+// The mean of the samples, each counted up to DELAY_CAP_US, to the nearest
+// microsecond; 0 when there are none. The mean, since what a client sees
+// over many bytes is the average delay, and the host's delays have a long
+// tail (the cap keeps one stall from counting for much).
+platform::micros typical_delay(std::span<const platform::micros> samples);
+
+// How late qx3sim's timed waits have ended, over the last few: the host's
+// timer and qx3sim's own work from its wake to its write.
+class lateness_record {
+ public:
+  void add(platform::micros late);
+  // The typical of those kept, or otherwise while there is none.
+  platform::micros typical(platform::micros otherwise) const;
+
+ private:
+  static constexpr std::size_t KEPT = 15;
+  std::array<platform::micros, KEPT> last_{};
+  std::size_t count_ = 0;
+};
 
 // The client's bytes as a line carries them: each one is taken a frame
 // after the later of the moment it left the client and the end of the byte

@@ -220,23 +220,27 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
   std::string reported_error;
   sim::line_reader reader;
   sim::line_writer writer;
+  sim::lateness_record lateness;
   while (!stop_requested) {
+    // The module's bytes are written this long before their line time.
+    const platform::micros lead = delays.out + lateness.typical(delays.wake);
     // A byte already due waits for the line to take it (POLLOUT); a later
     // one sets the time-out.
     timespec wait{};
     timespec* timeout = nullptr;
+    platform::micros armed = 0;
     pollfd polled[2] = {{line.fd, POLLIN, 0}, {line.closes, POLLIN, 0}};
     pollfd& p = polled[0];
     if (!writer.unsent.empty()) {
       p.events |= POLLOUT;
-    } else if (auto due = writer.next_time(m, delays.out)) {
-      platform::micros next = *due;
+    } else if (auto due = writer.next_time(m, lead)) {
+      armed = *due;
       platform::micros now = now_us();
-      if (next <= now) {
+      if (armed <= now) {
         p.events |= POLLOUT;
       } else {
-        wait.tv_sec = static_cast<time_t>((next - now) / 1'000'000);
-        wait.tv_nsec = static_cast<long>((next - now) % 1'000'000 * 1000);
+        wait.tv_sec = static_cast<time_t>((armed - now) / 1'000'000);
+        wait.tv_nsec = static_cast<long>((armed - now) % 1'000'000 * 1000);
         timeout = &wait;
       }
     }
@@ -266,7 +270,11 @@ int serve(sim::module& m, const served_line& line, std::ofstream* log, const sig
       std::cerr << "qx3sim: the line " << platform::shown_text(line.path) << " hung up\n";
       return 1;
     }
-    writer.take_due(m, client, now_us(), delays.out);
+    // A wait that ended on its time-out tells how late the timer wakes
+    // qx3sim to its write.
+    const platform::micros now = now_us();
+    if (ready == 0 && timeout && now >= armed) lateness.add(now - armed);
+    writer.take_due(m, client, now, lead);
     if (!write_unsent(writer, line.fd)) {
       std::cerr << "qx3sim: cannot write to " << platform::shown_text(line.path) << ": " << std::strerror(errno)
                 << "\n";

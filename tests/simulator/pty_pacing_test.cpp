@@ -21,7 +21,7 @@ std::vector<platform::micros> times_of(const sim::module& m) {
   return times;
 }
 
-TEST(pty_pacing_test, the_typical_delay_is_the_capped_median) {
+TEST(pty_pacing_test, the_typical_delay_is_the_mean_of_the_capped_samples) {
   struct row {
     const char* name;
     std::vector<platform::micros> samples;
@@ -31,11 +31,23 @@ TEST(pty_pacing_test, the_typical_delay_is_the_capped_median) {
       {"no sample", {}, 0},
       {"one", {37}, 37},
       {"unsorted", {60, 20, 40}, 40},
-      {"two slow outliers of five", {30, 5000, 31, 29, 9000}, 31},
+      {"to the nearest microsecond", {10, 11}, 11},
+      {"a stall counts as the cap", {30, 30, 30, 9000}, (3 * 30 + CAP + 2) / 4},
       {"a host slower than the cap", {900, 700, 800}, CAP},
   };
   for (const row& r : rows) EXPECT_EQ(sim::typical_delay(r.samples), r.typical) << r.name;
   EXPECT_EQ(CAP, FRAME / 8);
+}
+
+TEST(pty_pacing_test, the_lateness_is_the_typical_of_the_last_fifteen) {
+  sim::lateness_record lateness;
+  EXPECT_EQ(lateness.typical(33), 33u) << "none yet";
+  for (platform::micros late : {25, 20, 21}) lateness.add(late);
+  EXPECT_EQ(lateness.typical(33), 22u) << "three";
+  for (int i = 0; i < 15; ++i) lateness.add(900);
+  EXPECT_EQ(lateness.typical(33), CAP) << "a slow host";
+  for (int i = 0; i < 15; ++i) lateness.add(18);
+  EXPECT_EQ(lateness.typical(33), 18u) << "the slow ones gone";
 }
 
 // 'q' starts no command: the module echoes it a frame after it is taken.
