@@ -217,6 +217,31 @@ TEST_F(machine_test, host_sources_are_read_in_service_and_wake_a_wait) {
   EXPECT_EQ(source.got, "abc");
 }
 
+// A source that takes another off the watch inside its own callback.
+struct removing_source : pipe_source {
+  host_source* other = nullptr;
+  source_read on_readable() override {
+    const source_read left = pipe_source::on_readable();
+    remove_host_source(other);
+    return left;
+  }
+};
+
+TEST_F(machine_test, a_source_taken_off_by_another_in_the_same_service_is_not_run) {
+  removing_source a, b;
+  a.other = &b;
+  b.other = &a;
+  add_host_source(&a);
+  add_host_source(&b);
+  ASSERT_EQ(write(a.ends[1], "a", 1), 1);
+  ASSERT_EQ(write(b.ends[1], "b", 1), 1);
+  // Both had input for the same service: the first run takes the other off.
+  wait_until(1'000'000, true);
+  EXPECT_TRUE(a.got + b.got == "a" || a.got + b.got == "b") << a.got << "|" << b.got;
+  remove_host_source(&a);
+  remove_host_source(&b);
+}
+
 // The host reports input when it comes, not while it waits: a source that
 // reads less than there is is run again without new input, on either clock.
 struct byte_at_a_time_source : pipe_source {
