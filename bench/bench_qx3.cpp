@@ -73,14 +73,32 @@ double run_virtual(const std::vector<std::string>& args, const std::string& dest
   return code == 0 ? seconds : -1;
 }
 
-// The medians over the rounds of one phase's figures.
+// A stretch shorter than this, or with fewer bytes, carries too little CPU
+// time for a ratio of its own.
+constexpr double PAIRED_STRETCH_S = 0.25;
+constexpr unsigned long PAIRED_STRETCH_BYTES = 64;
+
+// The medians over the rounds of one phase's figures, and its CPU paired
+// with the floor's stretch by stretch.
 struct phase_rows {
-  std::vector<double> share, floor_shares, ratio, wakes, clocks, allocs, calls, calls_floor, wire, idle;
+  std::vector<double> share, floor_shares, ratio, paired, wakes, clocks, allocs, calls, calls_floor, wire, idle;
   bool measured = true;
 
-  // floor_share: the floor's CPU over the phase's own stretches; floor: its
-  // whole run, for its counts per byte.
-  void add(const phase& p, double floor_share, const phase& floor, bool streamed) {
+  // floor_samples: the CPU of the floor that ran beside the program; floor:
+  // that floor's whole run, for its counts per byte.
+  void add(const bench::phased_run& run, const std::vector<bench::cpu_sample>& floor_samples, const phase& floor,
+           bool streamed) {
+    const phase& p = streamed ? run.streamed : run.echoed;
+    double wall = 0, floor_cpu = 0;
+    for (const bench::stretch& s : run.stretches) {
+      if (s.streamed != streamed) continue;
+      const double floor_share = bench::share_over(floor_samples, s);
+      wall += s.end - s.start;
+      floor_cpu += floor_share * (s.end - s.start) / 100.0;
+      if (s.end - s.start >= PAIRED_STRETCH_S && s.in >= PAIRED_STRETCH_BYTES && floor_share > 0)
+        paired.push_back(100.0 * s.cpu / (s.end - s.start) / floor_share);
+    }
+    const double floor_share = wall > 0 ? 100.0 * floor_cpu / wall : 0;
     measured = measured && p.in > 0 && floor.in > 0 && floor_share > 0;
     if (!measured) return;
     share.push_back(p.share());
@@ -107,13 +125,15 @@ struct phase_rows {
     char with_share[160];
     std::snprintf(with_share, sizeof with_share, "CPU %.2f %% of wall (its floor beside it %.2f %%), / its floor",
                   median(share), median(floor_shares));
-    // The median, then the range of the rounds.
-    char ratio_format[64];
-    std::snprintf(ratio_format, sizeof ratio_format, "%%.2f (rounds %.2f to %.2f)",
-                  ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end()),
-                  ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end()));
-    ok = verdict(with_share, median(ratio), ratio_format,
-                 streamed ? "<= 1.5 x the 8 ms stream floor" : "<= 1.15 x the echo floor", median(ratio) <= floor_goal) &&
+    // The median of the stretches paired one by one, then the rounds'.
+    char ratio_format[128];
+    std::snprintf(ratio_format, sizeof ratio_format, "%%.2f (%zu stretches; rounds %.2f to %.2f, median %.2f)",
+                  paired.size(), ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end()),
+                  ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end()), median(ratio));
+    const bool paired_enough = paired.size() >= 3;
+    ok = verdict(with_share, median(paired), ratio_format,
+                 streamed ? "<= 1.5 x the 8 ms stream floor" : "<= 1.15 x the echo floor",
+                 paired_enough && median(paired) <= floor_goal) &&
          ok;
     ok = verdict("wake-ups per byte", median(wakes), "%.3f", streamed ? "<= 0.2" : "<= 1.1",
                  median(wakes) <= (streamed ? 0.2 : 1.1)) && ok;
@@ -184,12 +204,9 @@ int main(int argc, char** argv) {
     echo_floor.push_back(echo->echoed);
     stream_floor.push_back(each->streamed);
     batched_floor.push_back(batched->streamed);
-    program_write.add(program->echoed, bench::share_over(echo_beside.samples, program->stretches, false), echo->echoed,
-                      false);
-    program_verify.add(program->streamed, bench::share_over(batched_beside.samples, program->stretches, true),
-                       batched->streamed, true);
-    reading.add(read->streamed, bench::share_over(batched_beside.samples, read->stretches, true), batched->streamed,
-                true);
+    program_write.add(*program, echo_beside.samples, echo->echoed, false);
+    program_verify.add(*program, batched_beside.samples, batched->streamed, true);
+    reading.add(*read, batched_beside.samples, batched->streamed, true);
     program_real.push_back(program->seconds);
     read_real.push_back(read->seconds);
     fixed.push_back(read->idle);

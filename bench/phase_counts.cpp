@@ -6,10 +6,10 @@
 // the line (a pause, the module at work) belongs to neither. At exit it
 // writes to the file PHASE_COUNTS_FILE one line per phase kind:
 //   KIND wall_s cpu_s wake_ups bytes_in bytes_out clock_reads allocations system_calls
-// "idle wall_s" for the silences, and one line per stretch of a phase on
-// the host's monotonic clock, so that a floor run beside the program can
-// be read over the same stretches:
-//   stretch KIND start_s end_s
+// "idle wall_s" for the silences, and one line per stretch of a phase (at
+// most a second long) on the host's monotonic clock, so that a floor run
+// beside the program can be read over the same stretches:
+//   stretch KIND start_s end_s cpu_s bytes_in
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -78,8 +78,12 @@ struct totals {
 
 struct stretch {
   kind phase;
-  double start, end;
+  double start, end, cpu;
+  unsigned long in;
 };
+
+// A phase is cut into stretches of about this long.
+constexpr double STRETCH_S = 1.0;
 
 // Kept in place, so that recording them allocates nothing; a run with more
 // stretches than this is reported as having none.
@@ -111,13 +115,14 @@ struct tracker {
   }
 
   void end(double at) {
+    const double cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - start_cpu;
     if (stretch_count < MAX_STRETCHES)
-      stretches[stretch_count++] = stretch{phase, start_wall, at};
+      stretches[stretch_count++] = stretch{phase, start_wall, at, cpu, in};
     else
       stretches_lost = true;
     totals& t = sums[phase];
     t.wall += at - start_wall;
-    t.cpu += seconds_of(CLOCK_PROCESS_CPUTIME_ID) - start_cpu;
+    t.cpu += cpu;
     t.wakes += wake_ups() - start_wakes;
     t.in += in;
     t.out += out;
@@ -139,7 +144,7 @@ struct tracker {
     }
     last_event = now;
     const kind next_phase = sent > 0 ? ECHOED : since_sent + received >= STREAM_BYTES ? STREAMED : phase;
-    if (next_phase != phase) {
+    if (next_phase != phase || now - start_wall >= STRETCH_S) {
       end(now);
       phase = next_phase;
       begin(now);
@@ -162,7 +167,8 @@ struct tracker {
     }
     std::fprintf(f, "idle %.6f\n", idle);
     for (std::size_t i = 0; i < stretch_count && !stretches_lost; ++i)
-      std::fprintf(f, "stretch %s %.6f %.6f\n", KIND_NAMES[stretches[i].phase], stretches[i].start, stretches[i].end);
+      std::fprintf(f, "stretch %s %.6f %.6f %.6f %lu\n", KIND_NAMES[stretches[i].phase], stretches[i].start,
+                   stretches[i].end, stretches[i].cpu, stretches[i].in);
     std::fclose(f);
   }
 };

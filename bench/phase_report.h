@@ -37,10 +37,12 @@ struct phase {
   }
 };
 
-// A stretch of one phase on the host's monotonic clock.
+// A stretch of one phase (at most about a second) on the host's monotonic
+// clock, with the program's CPU time and the bytes it received in it.
 struct stretch {
   bool streamed;
-  double start, end;
+  double start, end, cpu;
+  unsigned long in;
 };
 
 struct phased_run {
@@ -55,26 +57,22 @@ struct cpu_sample {
   double wall, cpu;
 };
 
-// The CPU share in % that the samples give over the stretches of one kind:
-// a floor run beside a program, read over the program's own stretches, so
-// that both meet the same moments of the host's load.
-inline double share_over(const std::vector<cpu_sample>& samples, const std::vector<stretch>& stretches, bool streamed) {
-  auto cpu_at = [&](double t) {
-    auto after = std::lower_bound(samples.begin(), samples.end(), t,
-                                  [](const cpu_sample& s, double when) { return s.wall < when; });
-    if (after == samples.begin() || after == samples.end()) return -1.0;
-    const cpu_sample& before = *(after - 1);
-    return before.cpu + (after->cpu - before.cpu) * (t - before.wall) / (after->wall - before.wall);
-  };
-  double wall = 0, cpu = 0;
-  for (const stretch& s : stretches) {
-    if (s.streamed != streamed || s.end <= s.start) continue;
-    const double from = cpu_at(s.start), to = cpu_at(s.end);
-    if (from < 0 || to < 0) return 0;
-    wall += s.end - s.start;
-    cpu += to - from;
-  }
-  return wall > 0 ? 100.0 * cpu / wall : 0;
+// The CPU time the samples give at t, by linear interpolation; negative
+// outside them.
+inline double cpu_at(const std::vector<cpu_sample>& samples, double t) {
+  auto after = std::lower_bound(samples.begin(), samples.end(), t,
+                                [](const cpu_sample& s, double when) { return s.wall < when; });
+  if (after == samples.begin() || after == samples.end()) return -1.0;
+  const cpu_sample& before = *(after - 1);
+  return before.cpu + (after->cpu - before.cpu) * (t - before.wall) / (after->wall - before.wall);
+}
+
+// The CPU share in % that the samples give over one stretch, or 0: a floor
+// run beside a program, read over the program's own stretch, so that both
+// meet the same moments of the host's load.
+inline double share_over(const std::vector<cpu_sample>& samples, const stretch& s) {
+  const double from = cpu_at(samples, s.start), to = cpu_at(samples, s.end);
+  return from < 0 || to < 0 || s.end <= s.start ? 0 : 100.0 * (to - from) / (s.end - s.start);
 }
 
 // A floor started beside a program: it runs until stopped, and its CPU
@@ -162,7 +160,7 @@ class phase_runner {
       }
       if (kind == "stretch") {
         stretch s{};
-        in >> kind >> s.start >> s.end;
+        in >> kind >> s.start >> s.end >> s.cpu >> s.in;
         s.streamed = kind == "streamed";
         r.stretches.push_back(s);
         continue;
