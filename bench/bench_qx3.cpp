@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,8 @@
 #include "cli/image_files.h"
 #include "cli/qx3_main.h"
 #include "cli/qx3_state.h"
+#include "link/link.h"
+#include "link/module.h"
 #include "platform/clock.h"
 #include "platform/serial_line.h"
 #include "simulator/sim_line.h"
@@ -73,6 +76,16 @@ double run_virtual(const std::vector<std::string>& args, const std::string& dest
   return code == 0 ? seconds : -1;
 }
 
+// What the protocol's pacing adds to an echoed phase beyond its bytes' own
+// time: qx3 sends the configuration texts once per call, each byte followed
+// by its pause, within which the echo comes back. The pause after the last
+// byte runs into the silence before the next command, which no phase counts.
+double configuration_pauses_seconds() {
+  std::size_t bytes = 0;
+  for (const char* text : CONFIG_TEXTS) bytes += std::strlen(text);
+  return static_cast<double>(bytes - 1) * (SLOW_BYTE_PAUSE_MS / 1000.0 - 2 * bench::LINE_BYTE_SECONDS);
+}
+
 // A stretch shorter than this, or with fewer bytes, carries too little CPU
 // time for a ratio of its own.
 constexpr double PAIRED_STRETCH_S = 0.25;
@@ -109,7 +122,7 @@ struct phase_rows {
     allocs.push_back(p.per_byte(static_cast<double>(p.allocs)));
     calls.push_back(p.per_byte(static_cast<double>(p.calls)));
     calls_floor.push_back(floor.per_byte(static_cast<double>(floor.calls)));
-    wire.push_back(p.wall / p.wire_seconds(streamed));
+    wire.push_back(p.wall / p.wire_seconds(streamed, streamed ? 0 : configuration_pauses_seconds()));
   }
 
   bool report(const std::string& name, bool streamed) const {

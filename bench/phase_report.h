@@ -31,9 +31,10 @@ struct phase {
   // Per byte received: each echoed byte is answered by one.
   double per_byte(double count) const { return in > 0 ? count / static_cast<double>(in) : 0; }
   // The wire's own time for the phase: every byte each way at 10 bits, one
-  // after the other (an echoed byte is sent, then answered).
-  double wire_seconds(bool streamed) const {
-    return LINE_BYTE_SECONDS * static_cast<double>(streamed ? in : in + out);
+  // after the other (an echoed byte is sent, then answered), and the
+  // pauses the protocol requires between its bytes.
+  double wire_seconds(bool streamed, double protocol_pauses = 0) const {
+    return LINE_BYTE_SECONDS * static_cast<double>(streamed ? in : in + out) + protocol_pauses;
   }
 };
 

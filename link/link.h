@@ -26,6 +26,9 @@ void link_send(std::uint8_t c);
 std::uint8_t link_receive();
 void link_expect_ok();
 std::uint8_t link_exchange(std::uint8_t c);
+// Sends each byte of s followed by a pause of SLOW_BYTE_PAUSE_MS, reading
+// no echo: the module takes its configuration texts no faster.
+constexpr std::uint32_t SLOW_BYTE_PAUSE_MS = 5;
 void link_send_slow(const char* s);
 void link_command_byte(std::uint8_t c);
 void link_command(const char* s);

@@ -5,10 +5,6 @@
 #include "platform/clock.h"
 #include "serial/serial.h"
 
-namespace {
-constexpr std::uint32_t SLOW_BYTE_PAUSE_MS = 5;
-}
-
 void link_send(std::uint8_t c) { the_program().link_port->put_byte(c); }
 
 std::uint8_t link_exchange(std::uint8_t c) {
