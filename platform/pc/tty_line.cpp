@@ -242,7 +242,6 @@ class tty_line final : public serial_line, public host_source {
   mutable std::optional<micros> cts_off_since_;
   receive_queue received_;
   // Bytes received since the last one sent, counted up to STREAM_BYTES.
-  static constexpr std::size_t STREAM_BYTES = 2;
   std::size_t received_since_send_ = 0;
   // The last read found bytes; when it was.
   bool flowing_ = false;

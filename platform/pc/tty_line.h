@@ -2,6 +2,7 @@
 // pseudo-terminal), through termios.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,12 @@ bool is_own_terminal(int fd);
 tty_refusal refusal_of_open_error(int error);
 // The reason as the programs tell it on stderr (UTF-8), with what fixes it.
 const char* tty_refusal_text(tty_refusal why);
+
+// A line's bytes after the last one sent are a reply, taken as each one
+// comes, up to this many; the rest are a stream, read once per nap. More
+// than the module's longest reply (an echo, a word and "OK"): the next
+// command waits on a reply.
+constexpr std::size_t STREAM_BYTES = 16;
 
 // Opens the device raw, exclusive and non-blocking for COM port com; nullptr
 // and the reason when it cannot be opened, is held exclusively by another

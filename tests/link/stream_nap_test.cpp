@@ -193,17 +193,19 @@ TEST_F(stream_nap_test, a_stream_keeps_its_times_on_the_line_read_once_per_nap_o
 }
 
 TEST_F(stream_nap_test, a_paced_stream_is_read_once_per_nap) {
-  const seen s = run(paced(0, 40), false);
-  // The program has the bytes in batches: at the end of each nap, all that
-  // came during it.
+  constexpr int streamed = 40;
+  const seen s = run(paced(0, static_cast<int>(platform::STREAM_BYTES) + streamed), false);
+  // Past the bytes a reply may have, the program has them in batches: at
+  // the end of each nap, all that came during it.
   int batches = 1;
-  for (std::size_t i = 1; i < s.taken.size(); ++i) batches += s.taken[i] != s.taken[i - 1];
-  EXPECT_LE(batches, 40 / 7 + 3);
-  EXPECT_GT(s.taken[5] - s.on_line[5], 0u) << "the line was read at once";
+  for (std::size_t i = platform::STREAM_BYTES + 1; i < s.taken.size(); ++i) batches += s.taken[i] != s.taken[i - 1];
+  EXPECT_LE(batches, streamed / 7 + 3);
+  const std::size_t past = platform::STREAM_BYTES + 5;
+  EXPECT_GT(s.taken[past] - s.on_line[past], 0u) << "the line was read at once";
 }
 
 TEST_F(stream_nap_test, an_echo_is_taken_when_it_comes_while_the_stream_before_it_napped) {
-  run(paced(0, 10), false);
+  run(paced(0, static_cast<int>(platform::STREAM_BYTES) + 10), false);
   // The program sends a byte during a nap that the stream began; the far end
   // echoes it a byte time later.
   const micros sent = platform::now_us();
@@ -213,8 +215,22 @@ TEST_F(stream_nap_test, an_echo_is_taken_when_it_comes_while_the_stream_before_i
   EXPECT_EQ(platform::now_us(), sent + BYTE_US);
 }
 
+TEST_F(stream_nap_test, a_short_reply_after_an_echo_is_taken_as_each_byte_comes) {
+  // A block's last byte, its echo, then the module's acknowledgement: the
+  // next command waits on it, so no byte of it waits for a nap.
+  const micros sent = platform::now_us();
+  link_send('x');
+  const std::string reply = "xOK";
+  for (std::size_t i = 0; i < reply.size(); ++i)
+    far.send_at(sent + static_cast<micros>(i + 1) * BYTE_US, std::string(1, reply[i]));
+  for (std::size_t i = 0; i < reply.size(); ++i) {
+    EXPECT_EQ(link_receive(), reply[i]);
+    EXPECT_EQ(platform::now_us(), sent + static_cast<micros>(i + 1) * BYTE_US) << "byte " << i;
+  }
+}
+
 TEST_F(stream_nap_test, a_flush_during_a_nap_drops_the_bytes_that_came_before_it) {
-  run(paced(0, 10), false);
+  run(paced(0, static_cast<int>(platform::STREAM_BYTES) + 10), false);
   // Bytes reach the host while the line naps, and something else wakes the
   // program before the nap ends: the flush it then makes must drop them, as
   // a PC's would drop what its UART had.
