@@ -7,7 +7,6 @@
 
 #include "boot/port_report.h"
 #include "platform/machine.h"
-#include "platform/settings.h"
 #include "platform/shown_text.h"
 #include "platform/startup.h"
 #include "platform/trace.h"
@@ -40,10 +39,7 @@ std::optional<std::string> start_qx3(const std::optional<std::string>& port, std
 }
 
 std::optional<std::string> empty_shared_trace() {
-  platform::platform_settings settings;
-  if (auto error = platform::read_platform_settings([](const char* name) { return std::getenv(name); }, settings))
-    return error;
-  if (auto error = platform::apply_platform_settings(settings)) return error;
+  if (auto error = platform::apply_settings_from_environment()) return error;
   platform::close_trace();
   return std::nullopt;
 }

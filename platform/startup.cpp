@@ -18,13 +18,17 @@ void refuse_start(const std::string& message) {
   std::exit(2);
 }
 
-std::optional<std::string> start_platform_or_refusal() {
-  set_up_ways_out();
-  use_real_clock();
+std::optional<std::string> apply_settings_from_environment() {
   platform_settings settings;
   if (auto error = read_platform_settings([](const char* name) { return std::getenv(name); }, settings))
     return error;
   return apply_platform_settings(settings);
+}
+
+std::optional<std::string> start_platform_or_refusal() {
+  set_up_ways_out();
+  use_real_clock();
+  return apply_settings_from_environment();
 }
 
 void start_platform() {

@@ -14,6 +14,9 @@ namespace platform {
 void start_platform();
 // The same, giving the refusal back instead of ending the program.
 std::optional<std::string> start_platform_or_refusal();
+// The platform settings alone, read from the environment and put in force;
+// the refusal of a bad one, or nothing.
+std::optional<std::string> apply_settings_from_environment();
 
 // Takes the user's terminal; without one no key could ever be read, so the
 // program is refused instead of running blind.

@@ -71,6 +71,25 @@ std::string read_until(int fd, const std::string& until) {
   return text;
 }
 
+// The line qx3sim serves: the path it prints first; empty when none came.
+std::string line_path(const child& sim) {
+  std::string path = read_until(sim.out, "\n");
+  if (path.empty() || path.back() != '\n') return "";
+  path.pop_back();
+  return path;
+}
+
+// The line opened raw, as the module's clients use it; -1 when it cannot be.
+int open_raw(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags);
+  if (fd < 0) return -1;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
 int wait_exit(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
@@ -95,9 +114,8 @@ TEST(qx3sim_test, answers_hr_to_clients_coming_and_going_until_terminated) {
   std::filesystem::remove(log);
   child sim = start_qx3sim({"type=2764", "--log", log});
   ASSERT_GT(sim.pid, 0);
-  std::string path = read_until(sim.out, "\n");
+  const std::string path = line_path(sim);
   ASSERT_FALSE(path.empty());
-  path.pop_back();
 
   for (int client = 1; client <= 2; ++client) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
@@ -148,15 +166,10 @@ std::string read_for(int fd, int ms) {
 TEST(qx3sim_test, an_echo_comes_back_two_byte_times_after_its_byte_left) {
   child sim = start_qx3sim({"type=2764", "pace=line"});
   ASSERT_GT(sim.pid, 0);
-  std::string path = read_until(sim.out, "\n");
+  const std::string path = line_path(sim);
   ASSERT_FALSE(path.empty());
-  path.pop_back();
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  int fd = open_raw(path, O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0) << path;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
 
   // 'q' starts no command: it is echoed and ignored.
   constexpr int ROUND_TRIPS = 40;
@@ -183,9 +196,8 @@ TEST(qx3sim_test, an_echo_comes_back_two_byte_times_after_its_byte_left) {
 TEST(qx3sim_test, a_client_at_another_rate_is_not_understood) {
   child sim = start_qx3sim({});
   ASSERT_GT(sim.pid, 0);
-  std::string path = read_until(sim.out, "\n");
+  const std::string path = line_path(sim);
   ASSERT_FALSE(path.empty());
-  path.pop_back();
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0) << path;
   struct row {
@@ -238,15 +250,10 @@ TEST(qx3sim_test, a_flooding_client_leaves_its_memory_bounded) {
   if (asan) setenv("ASAN_OPTIONS", saved.c_str(), 1);
   else unsetenv("ASAN_OPTIONS");
   ASSERT_GT(sim.pid, 0);
-  std::string path = read_until(sim.out, "\n");
+  const std::string path = line_path(sim);
   ASSERT_FALSE(path.empty());
-  path.pop_back();
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int fd = open_raw(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0) << path;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
   ASSERT_EQ(write(fd, "Hr", 2), 2);
   ASSERT_EQ(read_until(fd, "ORMEK SYS"), "HrORMEK SYS");
   const long before = peak_resident_kib(sim.pid);
@@ -282,15 +289,10 @@ TEST(qx3sim_test, the_log_file_keeps_every_command_past_the_modules_tail) {
   const std::string log = (scratch.path() / "log").string();
   child sim = start_qx3sim({"--log", log});
   ASSERT_GT(sim.pid, 0);
-  std::string path = read_until(sim.out, "\n");
+  const std::string path = line_path(sim);
   ASSERT_FALSE(path.empty());
-  path.pop_back();
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int fd = open_raw(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0) << path;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
 
   // Bytes that start no command, each an entry, then one command.
   const std::size_t unknown = 3 * sim::LOG_TAIL;
