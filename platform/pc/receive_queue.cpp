@@ -28,9 +28,22 @@ void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros s
   queue_from(bytes, any_queued_ ? std::max(since, last_time_ + byte_time_us(baud_)) : since);
 }
 
-micros receive_queue::nap_length() const {
+void receive_queue::defer_wakes_until(micros t) {
+  wakes_from_ = t;
+  arm();
+}
+
+micros receive_queue::nap_end(micros look) const {
   const micros step = byte_time_us(baud_);
-  return std::max<micros>(1, STREAM_NAP_US / step) * step;
+  // The next byte follows the last one queued, or comes after the look
+  // when the stream paused: the nap counts from the first byte of the
+  // batch it waits for.
+  const micros first = any_queued_ ? std::max(last_time_ + step, look) : look;
+  // Half a byte time after the last byte of the batch is due, so that a
+  // byte the host is handed a little late still makes it.
+  const micros half = step / 2;
+  const micros whole = STREAM_NAP_US > half ? (STREAM_NAP_US - half) / step * step : 0;
+  return first + whole + half;
 }
 
 void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {

@@ -17,7 +17,8 @@
 
 namespace platform {
 
-// A stream is read at most this long after its last read.
+// A stream is read at most this long after the first byte that came
+// since its last read.
 constexpr micros STREAM_NAP_US = 8000;
 
 class receive_queue {
@@ -34,11 +35,13 @@ class receive_queue {
 
   // A waiting program need not wake for a byte before t: the line is read
   // then anyway, and each byte keeps its time. 0 wakes it for every byte.
-  void defer_wakes_until(micros t) { wakes_from_ = t; }
+  void defer_wakes_until(micros t);
 
-  // How long a line may be left unread while a stream comes: whole byte
-  // times, as many as fit in STREAM_NAP_US (one at least).
-  micros nap_length() const;
+  // When a line last read at `look` is read next while a stream comes:
+  // within STREAM_NAP_US of the first byte of the next batch, once the last
+  // byte due by then has come. Each look then finds a full batch, and no
+  // byte waits longer than STREAM_NAP_US.
+  micros nap_end(micros look) const;
 
   // The first byte whose time has come; arms a wake-up for the next one.
   std::optional<line_byte> take(micros now);

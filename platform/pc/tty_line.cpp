@@ -180,13 +180,12 @@ class tty_line final : public serial_line, public host_source {
   // the line is read once per nap while the stream flows.
   micros nap_end(micros /*now*/) const override {
     if (received_since_send_ < STREAM_BYTES || !flowing_) return 0;
-    return last_look_ + received_.nap_length();
+    return nap_end_;
   }
 
   void nap_started() override { napped_ = true; }
 
   source_read on_readable() override {
-    std::array<std::uint8_t, 4096> chunk;
     // The bytes of one report reached the host together: one burst. Read
     // after a nap, they came one after another since the last look.
     const bool late = napped_;
@@ -195,9 +194,17 @@ class tty_line final : public serial_line, public host_source {
     const micros burst_time = now_us();
     last_look_ = burst_time;
     flowing_ = false;
+    const source_read result = read_available(late, since, burst_time);
+    nap_end_ = received_.nap_end(burst_time);
     // In a stream, a byte stamped a little ahead of the clock is handed over
     // at the end of the next nap, with the bytes that come meanwhile.
-    if (received_since_send_ >= STREAM_BYTES) received_.defer_wakes_until(burst_time + received_.nap_length());
+    if (received_since_send_ >= STREAM_BYTES) received_.defer_wakes_until(nap_end_);
+    return result;
+  }
+
+ private:
+  source_read read_available(bool late, micros since, micros burst_time) {
+    std::array<std::uint8_t, 4096> chunk;
     for (std::size_t total = 0; fd_ >= 0;) {
       if (total >= READ_LIMIT) return source_read::MORE_LEFT;
       ssize_t n = read(fd_, chunk.data(), chunk.size());
@@ -223,7 +230,6 @@ class tty_line final : public serial_line, public host_source {
     return source_read::DRAINED;
   }
 
- private:
   void vanish() {
     if (fd_ < 0) return;
     remove_host_source(this);
@@ -246,6 +252,8 @@ class tty_line final : public serial_line, public host_source {
   // The last read found bytes; when it was.
   bool flowing_ = false;
   micros last_look_ = 0;
+  // When the nap after the last look ends, while a stream flows.
+  micros nap_end_ = 0;
   bool napped_ = false;
 };
 

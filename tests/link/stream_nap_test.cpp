@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link_fixture.h"
+#include "platform/pc/receive_queue.h"
 #include "platform/pc/tty_line.h"
 #include "platform/trace.h"
 #include "tests/pc/pty_pair.h"
@@ -25,8 +26,8 @@ namespace {
 using platform::micros;
 
 constexpr micros BYTE_US = 1041;  // 10 bits at 9600 bit/s
-// The longest a nap at 9600 bit/s lasts: the whole byte times in 8 ms.
-constexpr micros NAP_US = 7 * BYTE_US;
+// The longest a byte of a stream waits for the program.
+constexpr micros NAP_US = platform::STREAM_NAP_US;
 
 // The module's end of a pseudo-terminal whose other end ORMEKDOS holds as
 // COM1.
@@ -192,14 +193,21 @@ TEST_F(stream_nap_test, a_stream_keeps_its_times_on_the_line_read_once_per_nap_o
   }
 }
 
-TEST_F(stream_nap_test, a_paced_stream_is_read_once_per_nap) {
+TEST_F(stream_nap_test, a_paced_stream_is_read_once_per_nap_in_full_batches) {
   constexpr int streamed = 40;
   const seen s = run(paced(0, static_cast<int>(platform::STREAM_BYTES) + streamed), false);
   // Past the bytes a reply may have, the program has them in batches: at
-  // the end of each nap, all that came during it.
-  int batches = 1;
-  for (std::size_t i = platform::STREAM_BYTES + 1; i < s.taken.size(); ++i) batches += s.taken[i] != s.taken[i - 1];
-  EXPECT_LE(batches, streamed / 7 + 3);
+  // the end of each nap, all that came during it. A nap waits for the first
+  // byte of its batch and the 7 that follow it within 8 ms, so every batch
+  // but the stream's last holds 8 bytes.
+  std::vector<int> batches{1};
+  for (std::size_t i = platform::STREAM_BYTES + 1; i < s.taken.size(); ++i) {
+    if (s.taken[i] != s.taken[i - 1]) batches.push_back(0);
+    ++batches.back();
+  }
+  batches.pop_back();
+  EXPECT_EQ(batches, std::vector<int>(batches.size(), 8));
+  EXPECT_GE(batches.size(), 4u);
   const std::size_t past = platform::STREAM_BYTES + 5;
   EXPECT_GT(s.taken[past] - s.on_line[past], 0u) << "the line was read at once";
 }

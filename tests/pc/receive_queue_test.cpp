@@ -69,3 +69,34 @@ TEST_F(pc_test, a_deferred_wake_lets_a_wait_sleep_to_the_nap_end_but_the_byte_ke
     EXPECT_EQ(got->time, 1000u);
   }
 }
+
+// A nap after a look ends within 8 ms of the next batch's first byte, half
+// a byte time after the last one due by then: that byte follows the last
+// one queued, or comes after the look when the stream paused.
+TEST_F(pc_test, a_nap_ends_half_a_byte_time_after_the_last_byte_of_the_next_batch) {
+  struct nap_row {
+    const char* name;
+    std::uint32_t baud;
+    std::size_t queued;  // bytes read at 0, a burst
+    platform::micros look;
+    platform::micros end;
+  };
+  // 1041 us a byte at 9600 bit/s: the first byte and 7 more within 8 ms.
+  // 8333 us at 1200: only the first, read half a byte time late.
+  const nap_row rows[] = {
+      {"nothing queued", 9600, 0, 5000, 5000 + 7 * 1041 + 520},
+      {"one byte, looked at on time", 9600, 1, 0, 1041 + 7 * 1041 + 520},
+      {"a burst stamped ahead of the look", 9600, 3, 0, 3 * 1041 + 7 * 1041 + 520},
+      {"the stream paused", 9600, 1, 20'000, 20'000 + 7 * 1041 + 520},
+      {"a slow line", 1200, 1, 0, 8333 + 4166},
+  };
+  for (const nap_row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::reset_machine();
+    platform::receive_queue queue;
+    queue.set_baud(row.baud);
+    const std::vector<std::uint8_t> bytes(row.queued, 'x');
+    if (!bytes.empty()) queue.add_burst(bytes, 0);
+    EXPECT_EQ(queue.nap_end(row.look), row.end);
+  }
+}
