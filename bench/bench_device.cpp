@@ -5,8 +5,8 @@
 // own minimum (the line, the mandated pauses, the module's processing); the
 // real runs should take no longer than that and leave the CPU idle while
 // they wait. In-process the CPU has an absolute goal; on qx3sim the read is
-// judged against the stream floor woken once per 8 ms, run on the same
-// qx3sim right after it, and the programmings (an echoed write, then a
+// judged against the stream floor woken once per 8 ms, run beside it on a
+// qx3sim of its own, and the programmings (an echoed write, then a
 // streamed verify) are judged phase by phase in the qx3 rows.
 
 #include <cstdio>
@@ -104,9 +104,8 @@ struct measure {
   double seconds = 0;  // on the clock the run used
   double cpu_share = 0;  // % of wall time
   double wakes_per_byte = 0;
-  // On qx3sim: the CPU per byte received against the floor's, measured
-  // right after on the same qx3sim (per byte, so that the protocol's pauses
-  // count for neither).
+  // On qx3sim: the CPU per byte received against the floor's over the same
+  // time (per byte, so that the protocol's pauses count for neither).
   double floor_ratio = 0;
   bool finished = false;
   op_result result = OP_DONE;
@@ -124,6 +123,13 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   std::optional<bench::qx3sim_child> sim;
   if (where == module_at::QX3SIM) sim.emplace(std::vector<std::string>{"type=2764", "pace=line"});
   start_machine(real_clock, test_support::verifies_buffer(op), sim ? sim->path : "");
+  // A read's floor runs beside it, so that both meet the same host load.
+  std::optional<bench::qx3sim_child> floor_sim;
+  bench::floor_beside floor;
+  if (sim && floors && one_stream(op)) {
+    floor_sim.emplace(std::vector<std::string>{"type=2764", "pace=line"});
+    floor = floors->start_floor("batched", floor_sim->path, std::to_string(CHIP_BYTES), "device");
+  }
   measure m;
   const platform::micros t0 = platform::now_us();
   const double wall0 = wall_seconds();
@@ -143,10 +149,10 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
   reset_program();
   platform::reset_pc();
-  if (sim && floors && one_stream(op) && received > 0) {
-    const auto floor = floors->floor("batched", sim->path, std::to_string(CHIP_BYTES));
-    if (floor && floor->streamed.in > 0 && floor->streamed.cpu > 0)
-      m.floor_ratio = (cpu / received) / (floor->streamed.cpu / static_cast<double>(floor->streamed.in));
+  if (floor_sim) {
+    const auto floor_run = bench::phase_runner::stop(floor);
+    const double floor_per_byte = floor_run ? bench::streamed_cpu_per_byte_over(*floor_run, wall0, wall0 + wall) : 0;
+    if (received > 0 && floor_per_byte > 0) m.floor_ratio = (cpu / received) / floor_per_byte;
   }
   return m;
 }

@@ -76,6 +76,19 @@ inline double share_over(const std::vector<cpu_sample>& samples, const stretch& 
   return from < 0 || to < 0 || s.end <= s.start ? 0 : 100.0 * (to - from) / (s.end - s.start);
 }
 
+// The CPU seconds per byte received of a run's streamed stretches between
+// from and to, each counted by the share of it inside; 0 without bytes.
+inline double streamed_cpu_per_byte_over(const phased_run& run, double from, double to) {
+  double cpu = 0, in = 0;
+  for (const stretch& s : run.stretches) {
+    if (!s.streamed || s.end <= s.start) continue;
+    const double inside = std::max(0.0, std::min(s.end, to) - std::max(s.start, from)) / (s.end - s.start);
+    cpu += s.cpu * inside;
+    in += static_cast<double>(s.in) * inside;
+  }
+  return in > 0 ? cpu / in : 0;
+}
+
 // A floor started beside a program: it runs until stopped, and its CPU
 // time is sampled while the program runs.
 struct floor_beside {
