@@ -37,8 +37,9 @@ micros receive_queue::nap_end(micros look) const {
   const micros step = byte_time_us(baud_);
   // The next byte follows the last one queued, or comes after the look
   // when the stream paused: the nap counts from the first byte of the
-  // batch it waits for.
-  const micros first = any_queued_ ? std::max(last_time_ + step, look) : look;
+  // batch it waits for. Bytes queued ahead of the look (a burst the line
+  // paces) are already in: the next batch may begin at once.
+  const micros first = any_queued_ ? std::clamp(last_time_ + step, look, look + step) : look;
   // Half a byte time after the last byte of the batch is due, so that a
   // byte the host is handed a little late still makes it.
   const micros half = step / 2;

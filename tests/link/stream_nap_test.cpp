@@ -212,6 +212,18 @@ TEST_F(stream_nap_test, a_paced_stream_is_read_once_per_nap_in_full_batches) {
   EXPECT_GT(s.taken[past] - s.on_line[past], 0u) << "the line was read at once";
 }
 
+TEST_F(stream_nap_test, a_burst_ahead_of_the_line_lets_a_wait_sleep_no_longer_than_a_nap) {
+  run(paced(0, static_cast<int>(platform::STREAM_BYTES) + 8), false);
+  // A peer writes faster than the line during the stream: the line paces
+  // the bytes, ahead of the clock. A sleeping wait still wakes for them
+  // within a nap, not once the whole burst has been paced out.
+  far.send(std::string(200, 'x'));
+  platform::service_all_input();
+  const auto wake = platform::next_wake_time();
+  ASSERT_TRUE(wake);
+  EXPECT_LE(*wake, platform::now_us() + NAP_US + BYTE_US);
+}
+
 TEST_F(stream_nap_test, an_echo_is_taken_when_it_comes_while_the_stream_before_it_napped) {
   run(paced(0, static_cast<int>(platform::STREAM_BYTES) + 10), false);
   // The program sends a byte during a nap that the stream began; the far end

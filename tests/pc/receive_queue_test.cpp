@@ -72,7 +72,8 @@ TEST_F(pc_test, a_deferred_wake_lets_a_wait_sleep_to_the_nap_end_but_the_byte_ke
 
 // A nap after a look ends within 8 ms of the next batch's first byte, half
 // a byte time after the last one due by then: that byte follows the last
-// one queued, or comes after the look when the stream paused.
+// one queued, or comes after the look when the stream paused, and within a
+// byte time of it when a burst is queued ahead.
 TEST_F(pc_test, a_nap_ends_half_a_byte_time_after_the_last_byte_of_the_next_batch) {
   struct nap_row {
     const char* name;
@@ -86,7 +87,7 @@ TEST_F(pc_test, a_nap_ends_half_a_byte_time_after_the_last_byte_of_the_next_batc
   const nap_row rows[] = {
       {"nothing queued", 9600, 0, 5000, 5000 + 7 * 1041 + 520},
       {"one byte, looked at on time", 9600, 1, 0, 1041 + 7 * 1041 + 520},
-      {"a burst stamped ahead of the look", 9600, 3, 0, 3 * 1041 + 7 * 1041 + 520},
+      {"a burst stamped ahead of the look", 9600, 3, 0, 1041 + 7 * 1041 + 520},
       {"the stream paused", 9600, 1, 20'000, 20'000 + 7 * 1041 + 520},
       {"a slow line", 1200, 1, 0, 8333 + 4166},
   };
