@@ -53,11 +53,12 @@ fast: build
 bench: build
 	@echo "| metric | value | goal | ok |"
 	@echo "|---|---|---|---|"
-	@fail=0; rows=$$(mktemp); for b in build/bench/bench_*; do \
+	@fail=0; rows=$$(mktemp); trap 'rm -f "$$rows"' EXIT; trap 'exit 130' INT TERM; \
+	for b in build/bench/bench_*; do \
 	  "$$b" > "$$rows" || fail=1; \
 	  grep '^|' "$$rows" | grep -v -e '^| metric' -e '^|---'; \
 	  ! grep -q '| NO |' "$$rows" || fail=1; \
-	done; rm -f "$$rows"; exit $$fail
+	done; exit $$fail
 
 # The long fault soak, in the sanitizer build.
 soak: build-asan/CMakeCache.txt
