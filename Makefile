@@ -49,15 +49,17 @@ test-sanitize: build-sanitize
 fast: build
 	cd build && ctest --output-on-failure -L fast -j $(JOBS)
 
-# One table of every benchmark's rows; fails when a goal is missed.
+# One table of every benchmark's rows; fails when a goal is missed. The
+# benchmarks make their scratch files in a folder of the run's own, which
+# goes on every way out, also when one of them is stopped midway.
 bench: build
 	@echo "| metric | value | goal | ok |"
 	@echo "|---|---|---|---|"
-	@fail=0; rows=$$(mktemp); trap 'rm -f "$$rows"' EXIT; trap 'exit 130' INT TERM; \
-	for b in build/bench/bench_*; do \
-	  "$$b" > "$$rows" || fail=1; \
-	  grep '^|' "$$rows" | grep -v -e '^| metric' -e '^|---'; \
-	  ! grep -q '| NO |' "$$rows" || fail=1; \
+	@fail=0; scratch=$$(mktemp -d); trap 'rm -rf "$$scratch"' EXIT; trap 'exit 130' INT TERM; \
+	export TMPDIR="$$scratch"; for b in build/bench/bench_*; do \
+	  "$$b" > "$$scratch/rows" || fail=1; \
+	  grep '^|' "$$scratch/rows" | grep -v -e '^| metric' -e '^|---'; \
+	  ! grep -q '| NO |' "$$scratch/rows" || fail=1; \
 	done; exit $$fail
 
 # The long fault soak, in the sanitizer build.
