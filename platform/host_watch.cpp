@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
@@ -35,6 +36,22 @@ micros wait_micros(const timespec& t) {
 
 timespec as_timespec(micros t) {
   return timespec{static_cast<time_t>(t / 1'000'000), static_cast<long>(t % 1'000'000) * 1000};
+}
+
+// epoll_pwait2 waits to the microsecond; a kernel older than 5.11 lacks it
+// and answers every call at once, which would make each wait spin. Such a
+// host waits with epoll_wait, the timeout rounded up to the millisecond so
+// that no wait ends before its time.
+int wait_on_set(int epoll_fd, epoll_event* events, int count, const timespec& timeout) {
+  static bool has_pwait2 = true;
+  if (has_pwait2) {
+    const int reported = epoll_pwait2(epoll_fd, events, count, &timeout, nullptr);
+    if (reported >= 0 || errno != ENOSYS) return reported;
+    has_pwait2 = false;
+  }
+  const micros wait = wait_micros(timeout);
+  const micros ms = std::min<micros>((wait + 999) / 1000, std::numeric_limits<int>::max());
+  return epoll_wait(epoll_fd, events, count, static_cast<int>(ms));
 }
 
 }  // namespace
@@ -152,7 +169,7 @@ void host_watch::wait_for_events(const timespec& timeout) {
   // Nothing to watch and no time to wait: no need to ask the host.
   if (entries_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   std::array<epoll_event, 16> events;
-  int reported = epoll_pwait2(epoll_fd_, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
+  int reported = wait_on_set(epoll_fd_, events.data(), static_cast<int>(events.size()), timeout);
   for (int i = 0; i < reported; ++i) keep_pending(*static_cast<entry*>(events[static_cast<std::size_t>(i)].data.ptr));
 }
 
