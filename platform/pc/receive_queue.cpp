@@ -84,7 +84,12 @@ std::optional<line_byte> receive_queue::take(micros now) {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
-  arm();
+  // A next byte already due is taken in this same service: its wake-up is
+  // its time, with no batch to look ahead for.
+  if (!empty() && queue_[head_].time <= now)
+    alarm_.arm(queue_[head_].time, queue_[head_].time);
+  else
+    arm();
   return first;
 }
 
