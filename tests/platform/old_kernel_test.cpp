@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "pipe_source.h"
 
 namespace platform {
 namespace {
@@ -38,22 +39,6 @@ double cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-struct pipe_source : host_source {
-  int ends[2] = {-1, -1};
-  bool read_some = false;
-  pipe_source() { (void)!pipe(ends); }
-  ~pipe_source() override {
-    close(ends[0]);
-    close(ends[1]);
-  }
-  int fd() const override { return ends[0]; }
-  source_read on_readable() override {
-    char buffer[16];
-    read_some = read(ends[0], buffer, sizeof buffer) > 0 || read_some;
-    return source_read::DRAINED;
-  }
-};
-
 // What the child found, as its exit code.
 enum child_result { WAITED_WELL = 0, NO_FILTER = 2, SPUN = 3, WOKE_EARLY = 4, INPUT_MISSED = 5 };
 
@@ -73,7 +58,7 @@ int wait_without_epoll_pwait2() {
   if (write(source.ends[1], "x", 1) != 1) return INPUT_MISSED;
   const micros before = now_us();
   wait_until(before + 5'000'000, true);
-  if (!source.read_some || now_us() - before > 1'000'000) return INPUT_MISSED;
+  if (source.got.empty() || now_us() - before > 1'000'000) return INPUT_MISSED;
   remove_host_source(&source);
   return WAITED_WELL;
 }
