@@ -6,8 +6,9 @@
 // real runs should take no longer than that and leave the CPU idle while
 // they wait. In-process the CPU has an absolute goal; on qx3sim the read is
 // judged against the stream floor woken once per 8 ms, run beside it on a
-// qx3sim of its own, and the programmings (an echoed write, then a
-// streamed verify) are judged phase by phase in the qx3 rows.
+// qx3sim of its own and paired with it second by second, and the
+// programmings (an echoed write, then a streamed verify) are judged phase
+// by phase in the qx3 rows.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/counting_line.h"
+#include "bench/paired_sampler.h"
 #include "bench/phase_report.h"
 #include "bench/qx3sim_child.h"
 #include "buffer/prog_buffer.h"
@@ -104,9 +106,9 @@ struct measure {
   double seconds = 0;  // on the clock the run used
   double cpu_share = 0;  // % of wall time
   double wakes_per_byte = 0;
-  // On qx3sim: the CPU per byte received against the floor's over the same
-  // time (per byte, so that the protocol's pauses count for neither).
-  double floor_ratio = 0;
+  // On qx3sim: the CPU against the floor's over each second of the read,
+  // both receiving at the line's rate.
+  std::vector<double> floor_ratios;
   bool finished = false;
   op_result result = OP_DONE;
 };
@@ -122,13 +124,19 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   // A fresh module for every run, so that each starts from blank chips.
   std::optional<bench::qx3sim_child> sim;
   if (where == module_at::QX3SIM) sim.emplace(std::vector<std::string>{"type=2764", "pace=line"});
+  if (sim && sim->path.empty()) {
+    std::fprintf(stderr, "bench_device: qx3sim did not start\n");
+    return measure{};
+  }
   start_machine(real_clock, test_support::verifies_buffer(op), sim ? sim->path : "");
   // A read's floor runs beside it, so that both meet the same host load.
   std::optional<bench::qx3sim_child> floor_sim;
   bench::floor_beside floor;
+  std::optional<bench::paired_sampler> paired;
   if (sim && floors && one_stream(op)) {
     floor_sim.emplace(std::vector<std::string>{"type=2764", "pace=line"});
     floor = floors->start_floor("batched", floor_sim->path, std::to_string(CHIP_BYTES), "device");
+    paired.emplace(floor.pid);
   }
   measure m;
   const platform::micros t0 = platform::now_us();
@@ -147,13 +155,12 @@ measure run_once(const test_support::device_operation& op, bool real_clock, modu
   m.cpu_share = wall > 0 ? 100.0 * cpu / wall : 0;
   const auto received = static_cast<double>(counting_line::received);
   m.wakes_per_byte = received > 0 ? static_cast<double>(bench::wake_ups() - wakes0) / received : 0;
+  if (paired) {
+    m.floor_ratios = paired->ratios(1.0);
+    if (!bench::phase_runner::stop(floor)) m.floor_ratios.clear();
+  }
   reset_program();
   platform::reset_pc();
-  if (floor_sim) {
-    const auto floor_run = bench::phase_runner::stop(floor);
-    const double floor_per_byte = floor_run ? bench::streamed_cpu_per_byte_over(*floor_run, wall0, wall0 + wall) : 0;
-    if (received > 0 && floor_per_byte > 0) m.floor_ratio = (cpu / received) / floor_per_byte;
-  }
   return m;
 }
 
@@ -179,7 +186,7 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
     ratios.push_back(virtual_run.seconds > 0 ? real_run.seconds / virtual_run.seconds : 0);
     shares.push_back(real_run.cpu_share);
     wakes.push_back(real_run.wakes_per_byte);
-    floor_ratios.push_back(real_run.floor_ratio);
+    floor_ratios.insert(floor_ratios.end(), real_run.floor_ratios.begin(), real_run.floor_ratios.end());
   }
   const std::string name = std::string(op.name) + (where == module_at::QX3SIM ? " on qx3sim" : "");
   char value[96];
@@ -202,7 +209,7 @@ bool bench_operation(const test_support::device_operation& op, module_at where) 
     bench::reference_row(name + " CPU", value);
   }
   if (where == module_at::QX3SIM && one_stream(op)) {
-    std::snprintf(value, sizeof value, "%.2f", bench::median(floor_ratios));
+    std::snprintf(value, sizeof value, "%.2f (%zu seconds paired)", bench::median(floor_ratios), floor_ratios.size());
     const bool floor_ok = same_end && bench::median(floor_ratios) > 0 && bench::median(floor_ratios) <= 1.5;
     row(name + " CPU per byte / the 8 ms stream floor's", value, "<= 1.5", floor_ok);
     cpu_ok = floor_ok;

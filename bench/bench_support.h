@@ -18,19 +18,20 @@ inline double wall_seconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// User and system time of this process so far.
+// User and system time of the calling thread so far: the program's, which
+// a benchmark's sampling thread does not add to.
 inline double cpu_seconds() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(RUSAGE_THREAD, &usage);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Voluntary context switches of this process so far: each is a sleep the
-// program woke from.
+// Voluntary context switches of the calling thread so far: each is a sleep
+// the program woke from.
 inline long wake_ups() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(RUSAGE_THREAD, &usage);
   return usage.ru_nvcsw;
 }
 

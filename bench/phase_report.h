@@ -76,17 +76,12 @@ inline double share_over(const std::vector<cpu_sample>& samples, const stretch& 
   return from < 0 || to < 0 || s.end <= s.start ? 0 : 100.0 * (to - from) / (s.end - s.start);
 }
 
-// The CPU seconds per byte received of a run's streamed stretches between
-// from and to, each counted by the share of it inside; 0 without bytes.
-inline double streamed_cpu_per_byte_over(const phased_run& run, double from, double to) {
-  double cpu = 0, in = 0;
-  for (const stretch& s : run.stretches) {
-    if (!s.streamed || s.end <= s.start) continue;
-    const double inside = std::max(0.0, std::min(s.end, to) - std::max(s.start, from)) / (s.end - s.start);
-    cpu += s.cpu * inside;
-    in += static_cast<double>(s.in) * inside;
-  }
-  return in > 0 ? cpu / in : 0;
+// The CPU time a process has had, from the kernel's count in ns.
+inline double process_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = -1;
+  in >> ns;
+  return ns / 1e9;
 }
 
 // A floor started beside a program: it runs until stopped, and its CPU
@@ -185,14 +180,6 @@ class phase_runner {
     return r;
   }
 
-  // The CPU time the process has had, from the kernel's count in ns.
-  static double cpu_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = -1;
-    in >> ns;
-    return ns / 1e9;
-  }
-
   std::optional<phased_run> run(const std::vector<std::string>& args, const std::string& tty,
                                 std::vector<floor_beside*> beside = {}) const {
     const double t0 = wall_seconds();
@@ -201,14 +188,14 @@ class phase_runner {
     bool waited = false;
     // The floors beside are sampled every 10 ms until the program ends.
     while (pid > 0) {
-      for (floor_beside* f : beside) f->samples.push_back({wall_seconds(), cpu_of(f->pid)});
+      for (floor_beside* f : beside) f->samples.push_back({wall_seconds(), process_cpu_seconds(f->pid)});
       const pid_t done = waitpid(pid, &status, beside.empty() ? 0 : WNOHANG);
       waited = done == pid;
       if (done != 0) break;
       const timespec tick{0, 10'000'000};
       nanosleep(&tick, nullptr);
     }
-    for (floor_beside* f : beside) f->samples.push_back({wall_seconds(), cpu_of(f->pid)});
+    for (floor_beside* f : beside) f->samples.push_back({wall_seconds(), process_cpu_seconds(f->pid)});
     if (!waited || !ended_well(status)) {
       std::fprintf(stderr, "%s failed\n", args[0].c_str());
       return std::nullopt;
