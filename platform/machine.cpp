@@ -47,7 +47,10 @@ int poll_sources(const timespec& timeout) {
   int ran = s.sources.run_ready(timeout, clock_is_virtual());
   s.last_poll = now_us();
   s.polled_once = true;
-  if (ran > 0) s.woke = true;
+  if (ran > 0) {
+    s.woke = true;
+    note_change();
+  }
   return ran;
 }
 
@@ -62,8 +65,11 @@ struct service_guard {
 void service_once(bool skip_poll) {
   host_state& s = state();
   if (s.in_service) return;
-  service_guard guard;
   micros now = now_us();
+  // The virtual clock's tests change their lines between services without
+  // a platform call, so it never skips.
+  if (s.idle_at == now && s.idle_changes == the_machine().changes && !clock_is_virtual()) return;
+  service_guard guard;
   if (!skip_poll && !s.sources.empty()) {
     auto next = next_event_time();
     bool due = next && *next <= now;
@@ -76,6 +82,15 @@ void service_once(bool skip_poll) {
   }
   if (run_events_until(now) > 0) s.woke = true;
   service_pc();
+  // Events that the ones run here scheduled for now, or an interrupt a
+  // handler left up, are for the next service.
+  const auto next = next_event_time();
+  if ((!next || *next > now) && !interrupt_waiting()) {
+    s.idle_at = now;
+    s.idle_changes = the_machine().changes;
+  } else {
+    s.idle_at.reset();
+  }
 }
 
 void wait_virtual(micros deadline, bool wake_early) {
@@ -152,6 +167,7 @@ void service() { service_once(false); }
 
 void service_all_input() {
   host_state& s = state();
+  note_change();
   // A nap lasts no later than now, and the poll is not skipped.
   s.sources.set_nap_limit(now_us());
   s.polled_once = false;
@@ -180,9 +196,15 @@ void wait_until(micros deadline, bool wake_early) {
     wait_real(deadline, wake_early);
 }
 
-void add_host_source(host_source* source) { state().sources.add(source); }
+void add_host_source(host_source* source) {
+  state().sources.add(source);
+  note_change();
+}
 
-void remove_host_source(host_source* source) { state().sources.remove(source); }
+void remove_host_source(host_source* source) {
+  state().sources.remove(source);
+  note_change();
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -58,6 +59,10 @@ struct host_state {
   host_watch sources;
   bool in_service = false;
   bool woke = false;
+  // The clock's time of the last service that left nothing to do, and the
+  // change count it left; unset while something is left.
+  std::optional<micros> idle_at;
+  std::uint64_t idle_changes = 0;
   micros last_poll = 0;
   bool polled_once = false;
   micros last_flush = 0;
@@ -118,6 +123,8 @@ struct machine {
   scheduler_state scheduler;
   host_state host;
   pc_state pc;
+  // Counts the changes that a service acts on: see note_change.
+  std::uint64_t changes = 0;
 };
 
 // The current machine, made at the first use. Never destroyed: the
@@ -128,8 +135,20 @@ extern machine* current_machine;
 machine& first_machine();
 inline machine& the_machine() { return current_machine ? *current_machine : first_machine(); }
 
+// Something a service acts on has changed: an event was scheduled, moved or
+// gone, a host source was run, added or removed, a register was written or
+// a byte sent, a received byte was read or taken, an interrupt was
+// delivered or enabled, a vector was set. A service that leaves nothing to
+// do at its time (no event due, no interrupt waiting) notes the count; the
+// next one at the same clock reading, with no change since, is skipped. Every
+// port access services the machine, so that skip saves most of the work of
+// sending a byte.
+inline void note_change() { ++the_machine().changes; }
+
 // Moves every byte whose time has come into the UARTs and delivers their
 // interrupts; the machine runs it at every service.
 void service_pc();
+// The CPU would take an interrupt now: a service would deliver it.
+bool interrupt_waiting();
 
 }  // namespace platform

@@ -24,6 +24,12 @@ bool earlier(const scheduled_event& a, const scheduled_event& b) {
 // steady state allocates nothing.
 void insert(std::vector<scheduled_event>& list, scheduled_event&& event) {
   list.insert(std::upper_bound(list.begin(), list.end(), event, earlier), std::move(event));
+  note_change();
+}
+
+void erase(std::vector<scheduled_event>& list, std::vector<scheduled_event>::iterator at) {
+  list.erase(at);
+  note_change();
 }
 
 std::vector<scheduled_event>::iterator find(std::vector<scheduled_event>& list, event_id id) {
@@ -42,7 +48,7 @@ event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
 
 void cancel_event(event_id id) {
   std::vector<scheduled_event>& list = events();
-  if (auto found = find(list, id); found != list.end()) list.erase(found);
+  if (auto found = find(list, id); found != list.end()) erase(list, found);
 }
 
 std::optional<micros> next_event_time() {
@@ -69,7 +75,7 @@ int run_events_until(micros now) {
     while (first != list.end() && first->due <= now && first->id >= limit) ++first;
     if (first == list.end() || first->due > now) break;
     std::function<void()> fn = std::move(first->fn);
-    list.erase(first);
+    erase(list, first);
     fn();
     ++ran;
   }
@@ -86,7 +92,7 @@ bool reschedule(event_id id, micros t, micros wake) {
   if (found->due == t) return true;
   scheduled_event moved = std::move(*found);
   moved.due = t;
-  list.erase(found);
+  erase(list, found);
   insert(list, std::move(moved));
   return true;
 }

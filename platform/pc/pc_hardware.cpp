@@ -26,16 +26,27 @@ int uart_at(std::uint16_t port) {
   return -1;
 }
 
+// The ports in the order of their interrupts' priority.
+constexpr std::array<std::size_t, 2> BY_PRIORITY = {1, 0};
+
+// The CPU would take the port's interrupt now.
+bool takes_interrupt(std::size_t i) {
+  const pc_state& hw = hardware();
+  const int irq = COM_IRQS[i];
+  return hw.interrupt_flag && hw.ports[i].interrupt_line() && hw.controller.accepts(irq) &&
+         hw.vectors[IRQ_VECTOR_BASE + irq].handler;
+}
+
 // What a CPU does between two instructions: take the highest-priority
 // interrupt that the controller lets through, if the flag allows.
 void deliver_interrupts() {
   pc_state& hw = hardware();
-  for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
-    int irq = COM_IRQS[i];
-    if (!hw.interrupt_flag || !hw.ports[i].interrupt_line() || !hw.controller.accepts(irq)) continue;
+  for (std::size_t i : BY_PRIORITY) {
+    if (!takes_interrupt(i)) continue;
+    const int irq = COM_IRQS[i];
     const interrupt_vector vector = hw.vectors[IRQ_VECTOR_BASE + irq];
-    if (!vector.handler) continue;
     hw.controller.begin_service(irq);
+    note_change();
     hw.interrupt_flag = false;
     vector.handler(vector.context);
     // The return from the interrupt restores the flags as they were.
@@ -52,20 +63,31 @@ void deliver_interrupts() {
 // handler that leaves the byte in the register stops the loop.
 void service_pc() {
   deliver_interrupts();
-  for (bool took = true; took;) {
-    took = false;
+  for (;;) {
+    bool took = false;
     for (uart& port : hardware().ports) took = port.take_received() || took;
-    if (took) deliver_interrupts();
+    if (!took) return;
+    note_change();
+    deliver_interrupts();
   }
+}
+
+bool interrupt_waiting() {
+  for (std::size_t i : BY_PRIORITY)
+    if (takes_interrupt(i)) return true;
+  return false;
 }
 
 std::uint8_t port_in(std::uint16_t port) {
   service();
   pc_state& hw = hardware();
   std::uint8_t value = 0xFF;
-  if (int i = uart_at(port); i >= 0)
+  if (int i = uart_at(port); i >= 0) {
+    // Reading the byte frees the register for the next one.
+    const bool held = hw.ports[i].holds_byte();
     value = hw.ports[i].read(port - COM_BASES[i]);
-  else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
+    if (held && !hw.ports[i].holds_byte()) note_change();
+  } else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
     value = hw.controller.read(port);
   if (hw.observer) hw.observer(port_access{false, port, value});
   return value;
@@ -74,10 +96,12 @@ std::uint8_t port_in(std::uint16_t port) {
 void port_out(std::uint16_t port, std::uint8_t value) {
   service();
   pc_state& hw = hardware();
-  if (int i = uart_at(port); i >= 0)
-    hw.ports[i].write(port - COM_BASES[i], value);
-  else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT)
+  if (int i = uart_at(port); i >= 0) {
+    if (hw.ports[i].write(port - COM_BASES[i], value)) note_change();
+  } else if (port == pic::COMMAND_PORT || port == pic::MASK_PORT) {
     hw.controller.write(port, value);
+    note_change();
+  }
   if (hw.observer) hw.observer(port_access{true, port, value});
 }
 
@@ -96,10 +120,15 @@ interrupt_vector get_vector(int number) {
 void set_vector(int number, interrupt_vector vector) {
   if (number < 0 || number > 255) return;
   hardware().vectors[number] = vector;
+  note_change();
 }
 
 void disable_interrupts() { hardware().interrupt_flag = false; }
-void enable_interrupts() { hardware().interrupt_flag = true; }
+void enable_interrupts() {
+  if (hardware().interrupt_flag) return;
+  hardware().interrupt_flag = true;
+  note_change();
+}
 bool interrupts_enabled() { return hardware().interrupt_flag; }
 
 void set_port_observer(port_observer observer) { hardware().observer = std::move(observer); }
@@ -107,6 +136,7 @@ void set_port_observer(port_observer observer) { hardware().observer = std::move
 void wire_port(int com, std::unique_ptr<serial_line> line) {
   if (com < 1 || com > 2) return;
   hardware().ports[com - 1].wire(std::move(line));
+  note_change();
 }
 
 serial_line* wired_line(int com) {
@@ -124,6 +154,7 @@ void reset_pc() {
   hw.vectors.fill({});
   hw.interrupt_flag = true;
   hw.observer = nullptr;
+  note_change();
 }
 
 }  // namespace platform

@@ -60,37 +60,40 @@ std::uint8_t uart::read(int offset) {
   }
 }
 
-void uart::write(int offset, std::uint8_t value) {
-  bool dlab = lcr_ & LCR_DLAB;
+bool uart::write(int offset, std::uint8_t value) {
+  const bool dlab = lcr_ & LCR_DLAB;
+  const std::uint16_t divisor = divisor_;
+  const std::uint8_t ier = ier_, lcr = lcr_, mcr = mcr_;
   switch (offset) {
     case UART_DATA:
       if (dlab) {
         divisor_ = (divisor_ & 0xFF00) | value;
-        return;
+        break;
       }
-      if (!line_) return;
+      if (!line_) break;
       trace_byte(com_, trace_direction::TO_LINE, value, now_us());
       line_->send(value);
-      return;
+      return true;
     case UART_IER:
       if (dlab)
         divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
       else
         ier_ = value & 0x0F;
-      return;
+      break;
     case UART_LCR:
       lcr_ = value;
       if (!(lcr_ & LCR_DLAB)) report_format();
-      return;
+      break;
     case UART_MCR:
       mcr_ = value & 0x1F;
       report_modem_lines();
-      return;
+      break;
     default:
       // IIR (the FIFO control register of later chips), LSR and MSR take
       // no writes on this chip.
-      return;
+      break;
   }
+  return divisor_ != divisor || ier_ != ier || lcr_ != lcr || mcr_ != mcr;
 }
 
 void uart::report_format() {

@@ -30,7 +30,8 @@ class uart {
   serial_line* line() const { return line_.get(); }
 
   std::uint8_t read(int offset);
-  void write(int offset, std::uint8_t value);
+  // True when the write sent a byte or changed a register.
+  bool write(int offset, std::uint8_t value);
 
   // Moves the line's next due byte into the empty receive register; true
   // when one came.
@@ -38,6 +39,8 @@ class uart {
   // The interrupt output as OUT2 gates it: a byte waits and its interrupt
   // is enabled.
   bool interrupt_line() const;
+  // A received byte waits in the register.
+  bool holds_byte() const { return data_ready_; }
 
   // Registers back to their power-on values; the line stays.
   void power_on();

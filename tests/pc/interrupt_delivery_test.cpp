@@ -148,3 +148,67 @@ TEST_F(interrupt_test, reset_restores_power_on_state) {
   EXPECT_EQ(port_in(0x3FC), 0x00);
   EXPECT_EQ(platform::wired_line(1), nullptr);
 }
+
+// On the real clock a service at the same clock reading as one that left
+// nothing to do is skipped. Each change that lifts what held an interrupt
+// back must still reach the handler at the very next port access.
+TEST_F(interrupt_test, on_the_real_clock_the_next_access_acts_on_what_lifts_an_interrupt) {
+  struct hold {
+    const char* name;
+    std::function<void()> on;
+    std::function<void()> off;
+  };
+  const std::vector<hold> holds = {
+      {"interrupt flag", [] { platform::disable_interrupts(); }, [] { platform::enable_interrupts(); }},
+      {"IRQ mask", [] { port_out(0x21, 0xB0); }, [] { port_out(0x21, 0xA0); }},
+      {"receive interrupt off", [] { port_out(0x3F9, 0x00); }, [] { port_out(0x3F9, 0x01); }},
+      {"OUT2 off", [] { port_out(0x3FC, 0x00); }, [] { port_out(0x3FC, 0x08); }},
+      {"no handler", [] { platform::set_vector(0x0C, {}); }, [] { platform::set_vector(0x0C, irq4_handler); }},
+  };
+  for (const hold& h : holds) {
+    SCOPED_TRACE(h.name);
+    SetUp();
+    platform::use_real_clock();
+    test_support::scripted_line& line = ready_port(1);
+    h.on();
+    line.incoming = {0x41};
+    platform::service();
+    platform::service();
+    EXPECT_TRUE(taken.empty());
+    h.off();
+    port_in(0x3FD);
+    EXPECT_EQ(taken, std::vector<int>{0x0C});
+  }
+}
+
+TEST_F(interrupt_test, on_the_real_clock_reading_a_byte_lets_the_next_one_in_at_once) {
+  platform::use_real_clock();
+  test_support::scripted_line& line = ready_port(1);
+  port_out(0x21, 0xB0);
+  line.incoming = {1, 2};
+  platform::service();
+  platform::service();
+  EXPECT_EQ(port_in(0x3F8), 1);
+  EXPECT_EQ(port_in(0x3FD) & 0x01, 0x01);
+  EXPECT_EQ(port_in(0x3F8), 2);
+  EXPECT_TRUE(taken.empty());
+}
+
+// A handler that ends the interrupt and leaves the byte unread is taken
+// again at the next access, as a CPU takes the line still up after IRET.
+TEST_F(interrupt_test, on_the_real_clock_a_byte_left_unread_interrupts_again_at_the_next_access) {
+  static int runs = 0;
+  runs = 0;
+  platform::use_real_clock();
+  test_support::scripted_line& line = ready_port(1);
+  platform::set_vector(0x0C, {[](void*) {
+                                ++runs;
+                                port_out(0x20, 0x20);
+                              },
+                              nullptr});
+  line.incoming = {1};
+  platform::service();
+  EXPECT_EQ(runs, 1);
+  port_in(0x3FD);
+  EXPECT_EQ(runs, 2);
+}

@@ -147,6 +147,24 @@ TEST_F(machine_test, an_event_rescheduling_itself_at_the_same_time_does_not_hold
   EXPECT_EQ(runs, 2);
 }
 
+// On the real clock a service at the same clock reading as one that left
+// nothing to do is skipped: an event scheduled since, or one that an event
+// scheduled for now, still runs at the next service.
+TEST_F(machine_test, on_the_real_clock_a_service_runs_what_was_scheduled_since_the_last) {
+  use_real_clock();
+  service();
+  service();
+  int runs = 0;
+  schedule_at(now_us(), [&] {
+    ++runs;
+    schedule_at(now_us(), [&] { ++runs; });
+  });
+  service();
+  EXPECT_EQ(runs, 1);
+  service();
+  EXPECT_EQ(runs, 2);
+}
+
 // What an interrupt handler's port access does inside a service: it
 // services the machine again, which must not run the next event inside the
 // one running.
