@@ -22,10 +22,14 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   micros next = t;
   if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step / 2 : step));
   queue_from(bytes, next);
+  // The service that follows every read takes a byte already due (an echo):
+  // only a later one needs a wake-up.
+  if (!empty() && queue_[head_].time > t) arm();
 }
 
 void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros since) {
   queue_from(bytes, any_queued_ ? std::max(since, last_time_ + byte_time_us(baud_)) : since);
+  arm();
 }
 
 void receive_queue::defer_wakes_until(micros t) {
@@ -61,7 +65,6 @@ void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next)
     any_queued_ = true;
     next += step;
   }
-  arm();
 }
 
 void receive_queue::arm() {

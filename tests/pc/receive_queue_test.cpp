@@ -47,26 +47,32 @@ TEST_F(pc_test, a_burst_past_one_second_of_line_time_keeps_exactly_that_second_a
 
 // While a line naps, a sleeping wait need not wake for a queued byte before
 // the nap's end; the byte still comes at its own time, and without the
-// deferral a wait wakes for it on time.
+// deferral a wait wakes for it on time. A byte due when it is read needs no
+// wake-up: the service after the read takes it.
 TEST_F(pc_test, a_deferred_wake_lets_a_wait_sleep_to_the_nap_end_but_the_byte_keeps_its_time) {
   struct defer_row {
     platform::micros defer;
     platform::micros wake;
   };
-  // One byte at 1000: the wake is the byte's time, or the deferral's end.
-  for (const defer_row& row : {defer_row{0, 1000}, defer_row{8000, 8000}, defer_row{500, 1000}}) {
+  // Two bytes read at 1000, the second due at 2041: its wake is its time,
+  // or the deferral's end.
+  for (const defer_row& row : {defer_row{0, 2041}, defer_row{8000, 8000}, defer_row{1500, 2041}}) {
     SCOPED_TRACE(row.defer);
     platform::reset_machine();
     platform::receive_queue queue;
     queue.defer_wakes_until(row.defer);
-    const std::uint8_t byte = 'x';
-    queue.add_burst(std::span(&byte, 1), 1000);
-    EXPECT_EQ(platform::next_event_time(), std::optional<platform::micros>(1000));
+    const std::uint8_t bytes[] = {'x', 'y'};
+    queue.add_burst(bytes, 1000);
+    EXPECT_FALSE(platform::next_event_time());
+    auto first = queue.take(1000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->time, 1000u);
+    EXPECT_EQ(platform::next_event_time(), std::optional<platform::micros>(2041));
     EXPECT_EQ(platform::next_wake_time(), std::optional<platform::micros>(row.wake));
-    EXPECT_FALSE(queue.take(999));
-    auto got = queue.take(1000);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->time, 1000u);
+    EXPECT_FALSE(queue.take(2040));
+    auto second = queue.take(2041);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->time, 2041u);
   }
 }
 
