@@ -15,27 +15,32 @@ namespace {
 
 clock_state& state() { return the_machine().clock; }
 
-}  // namespace
-
-micros host_now_us() {
-  clock_state& s = state();
-  if (s.has_reading && s.reading_uses < READING_USES) {
-    ++s.reading_uses;
-    return s.reading;
-  }
+// Kept out of line, so that reusing a reading, done some seventeen times
+// for each byte on the line, stays a few instructions.
+[[gnu::noinline]] micros read_host_clock(clock_state& s) {
   auto elapsed = std::chrono::steady_clock::now() - s.start;
   s.reading = static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
-  s.reading_uses = 0;
-  s.has_reading = true;
+  s.reading_uses_left = READING_USES;
   return s.reading;
 }
 
-void forget_clock_reading() { state().has_reading = false; }
+// The reading, reused while it may be.
+micros reading_of(clock_state& s) {
+  if (s.reading_uses_left == 0) return read_host_clock(s);
+  --s.reading_uses_left;
+  return s.reading;
+}
+
+}  // namespace
+
+micros host_now_us() { return reading_of(state()); }
+
+void forget_clock_reading() { state().reading_uses_left = 0; }
 
 micros now_us() {
   clock_state& s = state();
   if (s.is_virtual) return s.virtual_now;
-  return std::max(host_now_us(), s.ahead);
+  return std::max(reading_of(s), s.ahead);
 }
 
 void run_ahead_to(micros t) {

@@ -34,10 +34,10 @@ struct clock_state {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   // The real clock's time while it runs ahead of the host's.
   micros ahead = 0;
-  // The host's clock as last read, and how often it has been used since.
+  // The host's clock as last read, and how many more uses it may serve;
+  // 0 when it must be read anew.
   micros reading = 0;
-  int reading_uses = 0;
-  bool has_reading = false;
+  int reading_uses_left = 0;
 };
 
 struct scheduled_event {
