@@ -27,7 +27,7 @@ void insert(std::vector<scheduled_event>& list, scheduled_event&& event) {
   note_change();
 }
 
-void erase(std::vector<scheduled_event>& list, std::vector<scheduled_event>::iterator at) {
+void remove_at(std::vector<scheduled_event>& list, std::vector<scheduled_event>::iterator at) {
   list.erase(at);
   note_change();
 }
@@ -48,7 +48,7 @@ event_id schedule_deferrable(micros t, micros wake, std::function<void()> fn) {
 
 void cancel_event(event_id id) {
   std::vector<scheduled_event>& list = events();
-  if (auto found = find(list, id); found != list.end()) erase(list, found);
+  if (auto found = find(list, id); found != list.end()) remove_at(list, found);
 }
 
 std::optional<micros> next_event_time() {
@@ -75,7 +75,7 @@ int run_events_until(micros now) {
     while (first != list.end() && first->due <= now && first->id >= limit) ++first;
     if (first == list.end() || first->due > now) break;
     std::function<void()> fn = std::move(first->fn);
-    erase(list, first);
+    remove_at(list, first);
     fn();
     ++ran;
   }
@@ -92,7 +92,7 @@ bool reschedule(event_id id, micros t, micros wake) {
   if (found->due == t) return true;
   scheduled_event moved = std::move(*found);
   moved.due = t;
-  erase(list, found);
+  remove_at(list, found);
   insert(list, std::move(moved));
   return true;
 }
