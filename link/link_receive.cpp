@@ -1,10 +1,11 @@
 // Waiting for the module's next byte under the link time limit.
 #include "link/link.h"
 
+#include "platform/byte_path.h"
 #include "platform/clock.h"
 #include "serial/serial.h"
 
-std::uint8_t link_receive() {
+BYTE_PATH std::uint8_t link_receive() {
   const std::uint32_t t0 = platform::millis();
   for (bool first = true;; first = false) {
     // The limit is tested before every attempt after the first (made at

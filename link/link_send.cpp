@@ -2,12 +2,13 @@
 // paced for the configuration texts, and 16-bit words.
 #include "link/link.h"
 
+#include "platform/byte_path.h"
 #include "platform/clock.h"
 #include "serial/serial.h"
 
-void link_send(std::uint8_t c) { the_program().link_port->put_byte(c); }
+BYTE_PATH void link_send(std::uint8_t c) { the_program().link_port->put_byte(c); }
 
-std::uint8_t link_exchange(std::uint8_t c) {
+BYTE_PATH std::uint8_t link_exchange(std::uint8_t c) {
   link_send(c);
   return link_receive();
 }

@@ -1,31 +1,45 @@
 // The real monotonic clock and the virtual clock of the tests.
 #include "platform/clock.h"
 
+#include <dlfcn.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <chrono>
 
+#include "platform/byte_path.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/virtual_clock.h"
 
 namespace platform {
+
+clock_reader monotonic_reader() {
+  // The kernel's own reader in the vDSO, called directly: the C library's
+  // wrapper adds a page of its code and one of the loader's data to each
+  // reading, and a reading comes with every wake-up. The wrapper serves
+  // where there is no vDSO (under valgrind, for one).
+  static const clock_reader reader = [] {
+    void* vdso = dlopen("linux-vdso.so.1", RTLD_NOW | RTLD_NOLOAD);
+    void* found = vdso ? dlsym(vdso, "__vdso_clock_gettime") : nullptr;
+    return found ? reinterpret_cast<clock_reader>(found) : &clock_gettime;
+  }();
+  return reader;
+}
+
 namespace {
 
 clock_state& state() { return the_machine().clock; }
 
 // Kept out of line, so that reusing a reading, done some seventeen times
 // for each byte on the line, stays a few instructions.
-[[gnu::noinline]] micros read_host_clock(clock_state& s) {
-  auto elapsed = std::chrono::steady_clock::now() - s.start;
-  s.reading = static_cast<micros>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+[[gnu::noinline]] BYTE_PATH micros read_host_clock(clock_state& s) {
+  s.reading = s.monotonic_us() - s.start;
   s.reading_uses_left = READING_USES;
   return s.reading;
 }
 
 // The reading, reused while it may be.
-micros reading_of(clock_state& s) {
+BYTE_PATH micros reading_of(clock_state& s) {
   if (s.reading_uses_left == 0) return read_host_clock(s);
   --s.reading_uses_left;
   return s.reading;
@@ -37,7 +51,7 @@ micros host_now_us() { return reading_of(state()); }
 
 void forget_clock_reading() { state().reading_uses_left = 0; }
 
-micros now_us() {
+BYTE_PATH micros now_us() {
   clock_state& s = state();
   if (s.is_virtual) return s.virtual_now;
   return std::max(reading_of(s), s.ahead);
@@ -47,14 +61,14 @@ void run_ahead_to(micros t) {
   if (t > state().ahead) state().ahead = t;
 }
 
-std::uint32_t millis() {
+BYTE_PATH std::uint32_t millis() {
   service();
   return static_cast<std::uint32_t>(now_us() / 1000);
 }
 
 void pause_ms(std::uint32_t ms) { wait_until(now_us() + micros{ms} * 1000, false); }
 
-void idle_until(std::uint32_t deadline_ms) {
+BYTE_PATH void idle_until(std::uint32_t deadline_ms) {
   // Modulo 2^32, as the callers compute their deadlines; one in the past
   // (more than half the range away) ends the wait at once.
   std::uint32_t left = deadline_ms - static_cast<std::uint32_t>(now_us() / 1000);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/byte_path.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
 
@@ -30,11 +31,11 @@ void count_forks() {
 
 unsigned fork_generation() { return forks.load(std::memory_order_relaxed); }
 
-micros wait_micros(const timespec& t) {
+BYTE_PATH micros wait_micros(const timespec& t) {
   return static_cast<micros>(t.tv_sec) * 1'000'000 + static_cast<micros>(t.tv_nsec) / 1000;
 }
 
-timespec as_timespec(micros t) {
+BYTE_PATH timespec as_timespec(micros t) {
   return timespec{static_cast<time_t>(t / 1'000'000), static_cast<long>(t % 1'000'000) * 1000};
 }
 
@@ -42,7 +43,7 @@ timespec as_timespec(micros t) {
 // and answers every call at once, which would make each wait spin. Such a
 // host waits with epoll_wait, the timeout rounded up to the millisecond so
 // that no wait ends before its time.
-int wait_on_set(int epoll_fd, epoll_event* events, int count, const timespec& timeout) {
+BYTE_PATH int wait_on_set(int epoll_fd, epoll_event* events, int count, const timespec& timeout) {
   static bool has_pwait2 = true;
   if (has_pwait2) {
     const int reported = epoll_pwait2(epoll_fd, events, count, &timeout, nullptr);
@@ -78,7 +79,7 @@ void host_watch::register_source(entry& e) {
   keep_pending(e);
 }
 
-void host_watch::keep_pending(entry& e) {
+BYTE_PATH void host_watch::keep_pending(entry& e) {
   if (!e.source || e.pending) return;
   e.pending = true;
   pending_.push_back(&e);
@@ -108,7 +109,7 @@ void host_watch::remove(host_source* source) {
   entries_.erase(owned);
 }
 
-void host_watch::begin_nap(entry& e, micros now) {
+BYTE_PATH void host_watch::begin_nap(entry& e, micros now) {
   const micros end = std::min(e.source->nap_end(now), nap_limit_);
   if (end <= now || e.napping) return;
   e.napping = true;
@@ -117,7 +118,7 @@ void host_watch::begin_nap(entry& e, micros now) {
   e.source->nap_started();
 }
 
-void host_watch::end_naps(micros now) {
+BYTE_PATH void host_watch::end_naps(micros now) {
   if (naps_ == 0) return;
   for (const std::unique_ptr<entry>& e : entries_) {
     if (!e->napping) continue;
@@ -129,7 +130,7 @@ void host_watch::end_naps(micros now) {
   }
 }
 
-std::optional<micros> host_watch::nap_until() {
+BYTE_PATH std::optional<micros> host_watch::nap_until() {
   if (naps_ == 0) return std::nullopt;
   end_naps(now_us());
   std::optional<micros> first;
@@ -138,7 +139,7 @@ std::optional<micros> host_watch::nap_until() {
   return first;
 }
 
-void host_watch::rebuild_after_fork() {
+BYTE_PATH void host_watch::rebuild_after_fork() {
   if (fork_generation_ == fork_generation()) return;
   fork_generation_ = fork_generation();
   if (epoll_fd_ >= 0) close(epoll_fd_);
@@ -165,7 +166,7 @@ void host_watch::ask_each_source(const timespec& timeout) {
     if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(*asked_entries_[i]);
 }
 
-void host_watch::wait_for_events(const timespec& timeout) {
+BYTE_PATH void host_watch::wait_for_events(const timespec& timeout) {
   // Nothing to watch and no time to wait: no need to ask the host.
   if (entries_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   std::array<epoll_event, 16> events;
@@ -173,7 +174,7 @@ void host_watch::wait_for_events(const timespec& timeout) {
   for (int i = 0; i < reported; ++i) keep_pending(*static_cast<entry*>(events[static_cast<std::size_t>(i)].data.ptr));
 }
 
-int host_watch::run_ready(const timespec& timeout, bool ask_each) {
+BYTE_PATH int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   rebuild_after_fork();
   static constexpr timespec NO_WAIT{0, 0};
   const std::optional<micros> nap_over = nap_until();

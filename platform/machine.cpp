@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_path.h"
 #include "platform/machine_state.h"
 #include "platform/scheduler.h"
 #include "platform/terminal.h"
@@ -42,7 +43,7 @@ host_state& state() { return the_machine().host; }
 
 // Waits at most the timeout for host input and runs the sources that have
 // some. Returns how many ran.
-int poll_sources(const timespec& timeout) {
+BYTE_PATH int poll_sources(const timespec& timeout) {
   host_state& s = state();
   int ran = s.sources.run_ready(timeout, clock_is_virtual());
   s.last_poll = now_us();
@@ -62,7 +63,7 @@ struct service_guard {
 };
 
 // One service; skip_poll when the caller has just polled.
-void service_once(bool skip_poll) {
+BYTE_PATH void service_once(bool skip_poll) {
   host_state& s = state();
   if (s.in_service) return;
   micros now = now_us();
@@ -111,7 +112,7 @@ void wait_virtual(micros deadline, bool wake_early) {
   }
 }
 
-void flush_screen() {
+BYTE_PATH void flush_screen() {
   if (!terminal_taken()) return;
   flush_terminal();
   // A terminal slow to read may have held the flush.
@@ -119,7 +120,7 @@ void flush_screen() {
   state().last_flush = now_us();
 }
 
-void wait_real(micros deadline, bool wake_early) {
+BYTE_PATH void wait_real(micros deadline, bool wake_early) {
   host_state& s = state();
   while (now_us() < deadline) {
     micros now = now_us();
@@ -163,7 +164,7 @@ void wait_real(micros deadline, bool wake_early) {
 
 }  // namespace
 
-void service() { service_once(false); }
+BYTE_PATH void service() { service_once(false); }
 
 void service_all_input() {
   host_state& s = state();
@@ -179,9 +180,9 @@ micros pc_now_us() {
   return now - std::min(now, state().lateness);
 }
 
-void wake_waiter() { state().woke = true; }
+BYTE_PATH void wake_waiter() { state().woke = true; }
 
-void wait_until(micros deadline, bool wake_early) {
+BYTE_PATH void wait_until(micros deadline, bool wake_early) {
   host_state& s = state();
   s.woke = false;
   // A stream is left unread no later than the deadline of the wait: the

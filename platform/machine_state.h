@@ -5,8 +5,9 @@
 // includes this file.
 #pragma once
 
+#include <time.h>
+
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -28,16 +29,29 @@
 
 namespace platform {
 
+// Reads a host clock: clock_gettime's signature.
+using clock_reader = int (*)(clockid_t, timespec*);
+// The fastest reader of the host's monotonic clock this process has.
+clock_reader monotonic_reader();
+
 struct clock_state {
   bool is_virtual = false;
   micros virtual_now = 0;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // Next to the reading it makes, so that a reading touches one line.
+  clock_reader read_monotonic = monotonic_reader();
+  micros start = monotonic_us();
   // The real clock's time while it runs ahead of the host's.
   micros ahead = 0;
   // The host's clock as last read, and how many more uses it may serve;
   // 0 when it must be read anew.
   micros reading = 0;
   int reading_uses_left = 0;
+
+  micros monotonic_us() const {
+    timespec t{};
+    read_monotonic(CLOCK_MONOTONIC, &t);
+    return static_cast<micros>(t.tv_sec) * 1'000'000 + static_cast<micros>(t.tv_nsec) / 1000;
+  }
 };
 
 struct scheduled_event {
@@ -69,12 +83,14 @@ struct host_state {
   micros lateness = 0;
 };
 
+// The vectors come last: two of their 4 KiB are in use, and the fields a
+// byte reads stay together before them.
 struct pc_state {
   std::array<uart, 2> ports{uart(1), uart(2)};
   pic controller;
-  std::array<interrupt_vector, 256> vectors{};
   bool interrupt_flag = true;
   port_observer observer;
+  std::array<interrupt_vector, 256> vectors{};
 };
 
 // Positions are kept 0-based in screen coordinates.
@@ -119,12 +135,12 @@ struct machine {
   keyboard_state keyboard;
   drive_table drives;
   windows_state windows;
+  // Counts the changes that a service acts on: see note_change.
+  std::uint64_t changes = 0;
   clock_state clock;
   scheduler_state scheduler;
   host_state host;
   pc_state pc;
-  // Counts the changes that a service acts on: see note_change.
-  std::uint64_t changes = 0;
 };
 
 // The current machine, made at the first use. Never destroyed: the

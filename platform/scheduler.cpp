@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/byte_path.h"
 #include "platform/machine_state.h"
 
 namespace platform {
@@ -16,23 +17,23 @@ std::vector<scheduled_event>& events() { return the_machine().scheduler.events; 
 // replaced cannot cancel an event of the new one.
 event_id next_id = 1;
 
-bool earlier(const scheduled_event& a, const scheduled_event& b) {
+BYTE_PATH bool earlier(const scheduled_event& a, const scheduled_event& b) {
   return a.due < b.due || (a.due == b.due && a.id < b.id);
 }
 
 // Puts the event in its place; the vector keeps its storage, so that the
 // steady state allocates nothing.
-void insert(std::vector<scheduled_event>& list, scheduled_event&& event) {
+BYTE_PATH void insert(std::vector<scheduled_event>& list, scheduled_event&& event) {
   list.insert(std::upper_bound(list.begin(), list.end(), event, earlier), std::move(event));
   note_change();
 }
 
-void remove_at(std::vector<scheduled_event>& list, std::vector<scheduled_event>::iterator at) {
+BYTE_PATH void remove_at(std::vector<scheduled_event>& list, std::vector<scheduled_event>::iterator at) {
   list.erase(at);
   note_change();
 }
 
-std::vector<scheduled_event>::iterator find(std::vector<scheduled_event>& list, event_id id) {
+BYTE_PATH std::vector<scheduled_event>::iterator find(std::vector<scheduled_event>& list, event_id id) {
   return std::find_if(list.begin(), list.end(), [id](const scheduled_event& e) { return e.id == id; });
 }
 
@@ -51,20 +52,20 @@ void cancel_event(event_id id) {
   if (auto found = find(list, id); found != list.end()) remove_at(list, found);
 }
 
-std::optional<micros> next_event_time() {
+BYTE_PATH std::optional<micros> next_event_time() {
   const std::vector<scheduled_event>& list = events();
   if (list.empty()) return std::nullopt;
   return list.front().due;
 }
 
-std::optional<micros> next_wake_time() {
+BYTE_PATH std::optional<micros> next_wake_time() {
   std::optional<micros> first;
   for (const scheduled_event& e : events())
     if (!first || e.wake < *first) first = e.wake;
   return first;
 }
 
-int run_events_until(micros now) {
+BYTE_PATH int run_events_until(micros now) {
   std::vector<scheduled_event>& list = events();
   // Events scheduled by the ones run here wait for the next call, so an
   // event that reschedules itself cannot hold this loop forever.
@@ -84,7 +85,7 @@ int run_events_until(micros now) {
 
 void run_due_events() { run_events_until(now_us()); }
 
-bool reschedule(event_id id, micros t, micros wake) {
+BYTE_PATH bool reschedule(event_id id, micros t, micros wake) {
   std::vector<scheduled_event>& list = events();
   auto found = find(list, id);
   if (found == list.end()) return false;
@@ -97,7 +98,7 @@ bool reschedule(event_id id, micros t, micros wake) {
   return true;
 }
 
-void wake_alarm::arm(micros t, micros wake) {
+BYTE_PATH void wake_alarm::arm(micros t, micros wake) {
   if (!reschedule(id_, t, wake)) id_ = schedule_deferrable(t, wake, [] {});
 }
 

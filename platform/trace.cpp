@@ -28,6 +28,12 @@ trace_state& trace() {
   return state;
 }
 
+// Whether a byte is written to the trace now: asked for each byte on the
+// line, so kept where asking costs no more than a load.
+bool bytes_traced = false;
+
+void refresh_tracing(const trace_state& s) { bytes_traced = s.file && !s.incomplete; }
+
 trace_refusal trace_refusal_of(int error_number) {
   if (error_number == ELOOP) return trace_refusal::LINK;
   if (error_number == ENXIO || error_number == EISDIR) return trace_refusal::NOT_REGULAR;
@@ -77,6 +83,7 @@ bool open_trace(const std::string& path, trace_refusal& why) {
   std::setvbuf(s.file, nullptr, _IOLBF, 0);
   s.path = path;
   s.incomplete = false;
+  refresh_tracing(s);
   return true;
 }
 
@@ -86,9 +93,12 @@ void trace_to_standard_error() {
   s.file = stderr;
   s.path = "standard error";
   s.incomplete = false;
+  refresh_tracing(s);
 }
 
 void share_trace(const std::string& port) { trace().shared_as = shown_text(port); }
+
+bool tracing_bytes() { return bytes_traced; }
 
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
   trace_state& s = trace();
@@ -99,8 +109,10 @@ void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t)
   std::snprintf(com_name, sizeof com_name, "COM%d", com);
   const char* port = s.shared_as.empty() ? com_name : s.shared_as.c_str();
   if (std::fprintf(s.file, "%10llu.%03llu %s %s %02X %c\n", static_cast<unsigned long long>(t / 1000),
-                   static_cast<unsigned long long>(t % 1000), port, way, byte, shown) < 0)
+                   static_cast<unsigned long long>(t % 1000), port, way, byte, shown) < 0) {
     s.incomplete = true;
+    refresh_tracing(s);
+  }
 }
 
 void close_trace() {
@@ -109,6 +121,7 @@ void close_trace() {
   const bool failed = s.file == stderr ? std::fflush(s.file) != 0 : std::fclose(s.file) != 0;
   if (failed) s.incomplete = true;
   s.file = nullptr;
+  refresh_tracing(s);
 }
 
 bool trace_incomplete() { return trace().incomplete; }

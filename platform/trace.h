@@ -40,6 +40,9 @@ void share_trace(const std::string& port);
 // time: when the byte was on the line (for a received byte, when its stop
 // bit arrived, not when the UART took it).
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros time);
+// Whether trace_byte writes anything now: a caller asks first, and spares
+// itself the byte's time when not.
+bool tracing_bytes();
 void close_trace();
 
 // True once a trace write has failed (a full disk, a size limit): the

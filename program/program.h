@@ -60,9 +60,13 @@ struct program {
   held_installer installer{nullptr, nullptr};
 };
 
-// The current program. Never destroyed at exit: the serial it holds is
-// closed with the program only when a test replaces it.
-program& the_program();
+// The current program, made at the first use. Never destroyed at exit:
+// the serial it holds is closed with the program only when a test replaces
+// it. A plain pointer, read inline: every byte on the line reaches the
+// program's serial through it.
+extern program* current_program;
+program& first_program();
+inline program& the_program() { return current_program ? *current_program : first_program(); }
 
 // The program replaced by one as it starts: the buffer all zero and empty,
 // no serial held (the old one closes while the machine still stands), the

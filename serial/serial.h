@@ -25,12 +25,13 @@ class serial {
   std::int16_t status = 0;
 
   // The hardware state of the one open port, kept on its object: only one
-  // port is open at a time.
+  // port is open at a time. The ring's ends lie next to the port, not
+  // behind the ring, so that a byte touches one page of them.
   std::uint16_t port_base = 0;
-  std::uint8_t rx_ring[RX_RING_SIZE] = {};
   volatile std::uint16_t rx_read = 0;
   volatile std::uint16_t rx_write = 0;
   bool rx_overflow = false;
+  std::uint8_t rx_ring[RX_RING_SIZE] = {};
   platform::interrupt_vector saved_irq3_vector;
   platform::interrupt_vector saved_irq4_vector;
 

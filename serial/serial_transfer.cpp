@@ -1,5 +1,6 @@
 // Moving bytes: the receive interrupt fills the ring, get_byte drains it,
 // put_byte sends one byte at a time under CTS flow control.
+#include "platform/byte_path.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "serial/serial.h"
@@ -10,7 +11,7 @@ using namespace uart_port;
 namespace {
 
 // Polls a register until the bits are set, at most 65535 times.
-bool wait_for(std::uint16_t port, std::uint8_t bits) {
+BYTE_PATH bool wait_for(std::uint16_t port, std::uint8_t bits) {
   std::uint32_t polls = 65535;
   while (!(platform::port_in(port) & bits))
     if (--polls == 0) return false;
@@ -19,9 +20,9 @@ bool wait_for(std::uint16_t port, std::uint8_t bits) {
 
 }  // namespace
 
-void serial::receive_interrupt_of(void* port) { static_cast<serial*>(port)->receive_interrupt(); }
+BYTE_PATH void serial::receive_interrupt_of(void* port) { static_cast<serial*>(port)->receive_interrupt(); }
 
-void serial::receive_interrupt() {
+BYTE_PATH void serial::receive_interrupt() {
   platform::disable_interrupts();
   if ((platform::port_in(port_base + IIR) & 0x07) == IIR_RECEIVED_DATA) {
     // Read even when the ring is full: reading is what clears the request.
@@ -39,7 +40,7 @@ void serial::receive_interrupt() {
   platform::enable_interrupts();
 }
 
-serial& serial::put_byte(std::uint8_t c) {
+BYTE_PATH serial& serial::put_byte(std::uint8_t c) {
   // A port that never opened sends nothing.
   if (status != 0) return *this;
   platform::port_out(port_base + MCR, MCR_DTR_RTS | MCR_OUT2);
@@ -56,7 +57,7 @@ serial& serial::put_text(const char* s) {
   return *this;
 }
 
-serial& serial::get_byte(std::int16_t& out) {
+BYTE_PATH serial& serial::get_byte(std::int16_t& out) {
   if (status != 0 || rx_read == rx_write) {
     out = -1;
     return *this;

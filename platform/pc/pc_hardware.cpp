@@ -3,6 +3,7 @@
 // them, and the delivery of the receive interrupt between platform calls.
 #include <array>
 
+#include "platform/byte_path.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
 #include "platform/pc.h"
@@ -20,7 +21,7 @@ constexpr int IRQ_VECTOR_BASE = 8;
 pc_state& hardware() { return the_machine().pc; }
 
 // The UART index behind a port, or -1.
-int uart_at(std::uint16_t port) {
+BYTE_PATH int uart_at(std::uint16_t port) {
   for (std::size_t i = 0; i < COM_BASES.size(); ++i)
     if (port >= COM_BASES[i] && port < COM_BASES[i] + UART_REGISTER_COUNT) return static_cast<int>(i);
   return -1;
@@ -30,7 +31,7 @@ int uart_at(std::uint16_t port) {
 constexpr std::array<std::size_t, 2> BY_PRIORITY = {1, 0};
 
 // The CPU would take the port's interrupt now.
-bool takes_interrupt(std::size_t i) {
+BYTE_PATH bool takes_interrupt(std::size_t i) {
   const pc_state& hw = hardware();
   const int irq = COM_IRQS[i];
   return hw.interrupt_flag && hw.ports[i].interrupt_line() && hw.controller.accepts(irq) &&
@@ -39,7 +40,7 @@ bool takes_interrupt(std::size_t i) {
 
 // What a CPU does between two instructions: take the highest-priority
 // interrupt that the controller lets through, if the flag allows.
-void deliver_interrupts() {
+BYTE_PATH void deliver_interrupts() {
   pc_state& hw = hardware();
   for (std::size_t i : BY_PRIORITY) {
     if (!takes_interrupt(i)) continue;
@@ -61,7 +62,7 @@ void deliver_interrupts() {
 // interrupt that takes it, so that the ring holds what a PC's would by now.
 // A byte already waiting in a register (interrupts were off) goes first; a
 // handler that leaves the byte in the register stops the loop.
-void service_pc() {
+BYTE_PATH void service_pc() {
   deliver_interrupts();
   for (;;) {
     bool took = false;
@@ -72,13 +73,13 @@ void service_pc() {
   }
 }
 
-bool interrupt_waiting() {
+BYTE_PATH bool interrupt_waiting() {
   for (std::size_t i : BY_PRIORITY)
     if (takes_interrupt(i)) return true;
   return false;
 }
 
-std::uint8_t port_in(std::uint16_t port) {
+BYTE_PATH std::uint8_t port_in(std::uint16_t port) {
   service();
   pc_state& hw = hardware();
   std::uint8_t value = 0xFF;
@@ -93,7 +94,7 @@ std::uint8_t port_in(std::uint16_t port) {
   return value;
 }
 
-void port_out(std::uint16_t port, std::uint8_t value) {
+BYTE_PATH void port_out(std::uint16_t port, std::uint8_t value) {
   service();
   pc_state& hw = hardware();
   if (int i = uart_at(port); i >= 0) {
@@ -123,8 +124,8 @@ void set_vector(int number, interrupt_vector vector) {
   note_change();
 }
 
-void disable_interrupts() { hardware().interrupt_flag = false; }
-void enable_interrupts() {
+BYTE_PATH void disable_interrupts() { hardware().interrupt_flag = false; }
+BYTE_PATH void enable_interrupts() {
   if (hardware().interrupt_flag) return;
   hardware().interrupt_flag = true;
   note_change();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/byte_path.h"
+
 namespace platform {
 
 void receive_queue::set_baud(std::uint32_t baud) {
@@ -12,7 +14,7 @@ void receive_queue::set_baud(std::uint32_t baud) {
 // One second of line time, 10 bits a byte.
 std::size_t receive_queue::capacity() const { return std::max<std::size_t>(1, baud_ / 10); }
 
-void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
+BYTE_PATH void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   const micros step = byte_time_us(baud_);
   // A burst follows the bytes still to come by a byte time. One read after
   // the last byte's time may follow it by only half: the host stamps what
@@ -27,17 +29,17 @@ void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
   if (!empty() && queue_[head_].time > t) arm();
 }
 
-void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros since) {
+BYTE_PATH void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros since) {
   queue_from(bytes, any_queued_ ? std::max(since, last_time_ + byte_time_us(baud_)) : since);
   arm();
 }
 
-void receive_queue::defer_wakes_until(micros t) {
+BYTE_PATH void receive_queue::defer_wakes_until(micros t) {
   wakes_from_ = t;
   arm();
 }
 
-micros receive_queue::nap_end(micros look) const {
+BYTE_PATH micros receive_queue::nap_end(micros look) const {
   const micros step = byte_time_us(baud_);
   // The next byte follows the last one queued, or comes after the look
   // when the stream paused: the nap counts from the first byte of the
@@ -51,7 +53,7 @@ micros receive_queue::nap_end(micros look) const {
   return first + whole + half;
 }
 
-void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {
+BYTE_PATH void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {
   const micros step = byte_time_us(baud_);
   for (std::uint8_t byte : bytes) {
     if (size() >= capacity()) {
@@ -67,13 +69,13 @@ void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next)
   }
 }
 
-void receive_queue::arm() {
+BYTE_PATH void receive_queue::arm() {
   if (empty()) return;
   const micros wake = batched_wake(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.end());
   alarm_.arm(queue_[head_].time, std::max(wake, wakes_from_));
 }
 
-std::optional<line_byte> receive_queue::take(micros now) {
+BYTE_PATH std::optional<line_byte> receive_queue::take(micros now) {
   if (empty()) return std::nullopt;
   if (queue_[head_].time > now) {
     arm();

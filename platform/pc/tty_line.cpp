@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/byte_path.h"
 #include "platform/clock.h"
 #include "platform/descriptor_limit.h"
 #include "platform/machine.h"
@@ -100,7 +101,7 @@ class tty_line final : public serial_line, public host_source {
   tty_line(const tty_line&) = delete;
   tty_line& operator=(const tty_line&) = delete;
 
-  void send(std::uint8_t byte) override {
+  BYTE_PATH void send(std::uint8_t byte) override {
     // What comes next may answer this byte: it is read as soon as it comes.
     received_since_send_ = 0;
     received_.defer_wakes_until(0);
@@ -150,7 +151,7 @@ class tty_line final : public serial_line, public host_source {
     if (off) ioctl(fd_, TIOCMBIC, &off);
   }
 
-  bool cts() const override {
+  BYTE_PATH bool cts() const override {
     if (fd_ < 0) return false;
     // A device without modem lines (a pseudo-terminal) is always ready.
     if (!modem_lines_) return true;
@@ -166,7 +167,7 @@ class tty_line final : public serial_line, public host_source {
     return on;
   }
 
-  std::optional<line_byte> receive() override {
+  BYTE_PATH std::optional<line_byte> receive() override {
     // Asked at every service: an empty queue needs no clock.
     if (received_.size() == 0) return std::nullopt;
     return received_.take(now_us());
@@ -178,14 +179,14 @@ class tty_line final : public serial_line, public host_source {
   // A stream is what comes after the answer to the last byte sent (its
   // echo): nothing the program sends depends on its bytes one by one, so
   // the line is read once per nap while the stream flows.
-  micros nap_end(micros /*now*/) const override {
+  BYTE_PATH micros nap_end(micros /*now*/) const override {
     if (received_since_send_ < STREAM_BYTES || !flowing_) return 0;
     return nap_end_;
   }
 
   void nap_started() override { napped_ = true; }
 
-  source_read on_readable() override {
+  BYTE_PATH source_read on_readable() override {
     // The bytes of one report reached the host together: one burst. Read
     // after a nap, they came one after another since the last look.
     const bool late = napped_;
@@ -203,7 +204,7 @@ class tty_line final : public serial_line, public host_source {
   }
 
  private:
-  source_read read_available(bool late, micros since, micros burst_time) {
+  BYTE_PATH source_read read_available(bool late, micros since, micros burst_time) {
     std::array<std::uint8_t, 4096> chunk;
     for (std::size_t total = 0; fd_ >= 0;) {
       if (total >= READ_LIMIT) return source_read::MORE_LEFT;

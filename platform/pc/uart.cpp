@@ -2,6 +2,7 @@
 // line.
 #include "platform/pc/uart.h"
 
+#include "platform/byte_path.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
 
@@ -30,7 +31,7 @@ std::uint32_t uart::baud() const {
   return 115200u / divisor;
 }
 
-std::uint8_t uart::read(int offset) {
+BYTE_PATH std::uint8_t uart::read(int offset) {
   bool dlab = lcr_ & LCR_DLAB;
   switch (offset) {
     case UART_DATA:
@@ -60,7 +61,7 @@ std::uint8_t uart::read(int offset) {
   }
 }
 
-bool uart::write(int offset, std::uint8_t value) {
+BYTE_PATH bool uart::write(int offset, std::uint8_t value) {
   const bool dlab = lcr_ & LCR_DLAB;
   const std::uint16_t divisor = divisor_;
   const std::uint8_t ier = ier_, lcr = lcr_, mcr = mcr_;
@@ -71,7 +72,7 @@ bool uart::write(int offset, std::uint8_t value) {
         break;
       }
       if (!line_) break;
-      trace_byte(com_, trace_direction::TO_LINE, value, now_us());
+      if (tracing_bytes()) trace_byte(com_, trace_direction::TO_LINE, value, now_us());
       line_->send(value);
       return true;
     case UART_IER:
@@ -114,17 +115,17 @@ void uart::report_modem_lines() {
   line_->set_modem_lines(lines & MCR_DTR, lines & MCR_RTS);
 }
 
-bool uart::take_received() {
+BYTE_PATH bool uart::take_received() {
   if (data_ready_ || !line_) return false;
   std::optional<line_byte> in = line_->receive();
   if (!in) return false;
   received_ = in->byte;
   data_ready_ = true;
   overrun_ = overrun_ || in->overrun;
-  trace_byte(com_, trace_direction::FROM_LINE, in->byte, in->time);
+  if (tracing_bytes()) trace_byte(com_, trace_direction::FROM_LINE, in->byte, in->time);
   return true;
 }
 
-bool uart::interrupt_line() const { return (ier_ & 0x01) && data_ready_ && (mcr_ & MCR_OUT2); }
+BYTE_PATH bool uart::interrupt_line() const { return (ier_ & 0x01) && data_ready_ && (mcr_ & MCR_OUT2); }
 
 }  // namespace platform
