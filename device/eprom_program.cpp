@@ -6,6 +6,7 @@
 #include "link/link.h"
 #include "link/module.h"
 #include "link/op_sink.h"
+#include "platform/byte_path.h"
 
 bool block_is_uniform(int k) {
   const std::uint8_t* block = the_program().prog_buffer + k * EPROM_BLOCK;
@@ -26,8 +27,9 @@ void fill_block(int k) {
 }
 
 // Any other block goes byte by byte; false when the module's sum of what it
-// received disagrees.
-bool write_block(int k) {
+// received disagrees. Kept out of line, so that its loop lies with the byte
+// path it calls for each byte, not with the operation's other steps.
+[[gnu::noinline]] BYTE_PATH bool write_block(int k) {
   link_command("Yw");
   link_send_word(EPROM_BLOCK);
   std::uint16_t sum = 0;
