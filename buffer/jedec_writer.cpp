@@ -38,7 +38,9 @@ bool write_jedec_handle(int handle, progress_report progress) {
   bool whole = true;
   for (int block = 0; block < 4 && whole; ++block) {
     int base = MACH_BLOCK_FUSES * block;
-    whole = put_line(handle, std::string("NOTE      BLOCK ") + static_cast<char>('A' + block) + '*');
+    char note[24];
+    std::snprintf(note, sizeof note, "NOTE      BLOCK %c*", 'A' + block);
+    whole = put_line(handle, note);
     for (int column = 0; column < FUSE_COLUMNS && whole; ++column) {
       progress(column * block, BAR_TOTAL);
       std::string line = fuse_number(base + ARRAY_ROWS * column);
