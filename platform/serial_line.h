@@ -37,6 +37,11 @@ class serial_line {
   // whose next byte is due later schedules an event at that time, so that
   // waits wake for it.
   virtual std::optional<line_byte> receive() = 0;
+  // Whether a byte sent may change what receive() offers, so that the
+  // machine must look at the line again. A line whose answers come from
+  // outside the process (a host tty) says no: what it reads is noted as it
+  // comes, and a service after each byte sent would find nothing new.
+  virtual bool answers_at_once() const { return true; }
 };
 
 // The time one byte takes on a line at the rate: a start bit, 8 data bits

@@ -128,7 +128,8 @@ BYTE_PATH void disable_interrupts() { hardware().interrupt_flag = false; }
 BYTE_PATH void enable_interrupts() {
   if (hardware().interrupt_flag) return;
   hardware().interrupt_flag = true;
-  note_change();
+  // Only an interrupt held back by the flag gives a service work.
+  if (interrupt_waiting()) note_change();
 }
 bool interrupts_enabled() { return hardware().interrupt_flag; }
 

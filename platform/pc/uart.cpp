@@ -74,7 +74,7 @@ BYTE_PATH bool uart::write(int offset, std::uint8_t value) {
       if (!line_) break;
       if (tracing_bytes()) trace_byte(com_, trace_direction::TO_LINE, value, now_us());
       line_->send(value);
-      return true;
+      return line_->answers_at_once();
     case UART_IER:
       if (dlab)
         divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));

@@ -30,7 +30,8 @@ class uart {
   serial_line* line() const { return line_.get(); }
 
   std::uint8_t read(int offset);
-  // True when the write sent a byte or changed a register.
+  // True when the write changed a register, or sent a byte on a line
+  // whose answer may be there at once.
   bool write(int offset, std::uint8_t value);
 
   // Moves the line's next due byte into the empty receive register; true

@@ -194,6 +194,19 @@ TEST_F(interrupt_test, on_the_real_clock_reading_a_byte_lets_the_next_one_in_at_
   EXPECT_TRUE(taken.empty());
 }
 
+// A line in the process may answer a byte as it is sent, with no event:
+// its answer is taken at the next access, though the clock has not moved.
+TEST_F(interrupt_test, on_the_real_clock_an_answer_given_as_a_byte_is_sent_is_taken_at_the_next_access) {
+  platform::use_real_clock();
+  test_support::scripted_line& line = ready_port(1);
+  line.echo = true;
+  platform::service();
+  platform::service();
+  port_out(0x3F8, 0x41);
+  port_in(0x3FD);
+  EXPECT_EQ(taken, std::vector<int>{0x0C});
+}
+
 // A handler that ends the interrupt and leaves the byte unread is taken
 // again at the next access, as a CPU takes the line still up after IRET.
 TEST_F(interrupt_test, on_the_real_clock_a_byte_left_unread_interrupts_again_at_the_next_access) {
