@@ -173,7 +173,7 @@ class tty_line final : public serial_line, public host_source {
     return received_.take(now_us());
   }
 
-  bool answers_at_once() const override { return false; }
+  BYTE_PATH bool answers_at_once() const override { return false; }
   int fd() const override { return fd_; }
   bool is_real_time_peer() const override { return true; }
 
