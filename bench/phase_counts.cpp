@@ -47,6 +47,21 @@ clock_gettime_fn real_clock_gettime() {
   return real;
 }
 
+// The C library's own dlsym, which the one below stands in front of.
+using dlsym_fn = void* (*)(void*, const char*);
+dlsym_fn real_dlsym() {
+  static const dlsym_fn real = [] {
+    void* found = dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.34");
+    if (!found) found = dlvsym(RTLD_NEXT, "dlsym", "GLIBC_2.2.5");
+    return reinterpret_cast<dlsym_fn>(found);
+  }();
+  return real;
+}
+
+// The vDSO's clock reader, for a program that reads the clock through it
+// rather than through the C library.
+clock_gettime_fn vdso_clock_gettime = nullptr;
+
 double seconds_of(clockid_t id) {
   timespec t{};
   real_clock_gettime()(id, &t);
@@ -190,6 +205,20 @@ extern "C" {
 int clock_gettime(clockid_t id, timespec* t) {
   ++clock_reads;
   return real_clock_gettime()(id, t);
+}
+
+int counted_vdso_clock_gettime(clockid_t id, timespec* t) {
+  ++clock_reads;
+  return vdso_clock_gettime(id, t);
+}
+
+// A program that looks up the vDSO's clock reader is handed one that
+// counts its reads, as clock_gettime above does.
+void* dlsym(void* handle, const char* name) {
+  void* found = real_dlsym()(handle, name);
+  if (!found || std::strcmp(name, "__vdso_clock_gettime") != 0) return found;
+  vdso_clock_gettime = reinterpret_cast<clock_gettime_fn>(found);
+  return reinterpret_cast<void*>(&counted_vdso_clock_gettime);
 }
 
 void* malloc(size_t size) {
