@@ -101,8 +101,8 @@ void share_trace(const std::string& port) { trace().shared_as = shown_text(port)
 bool tracing_bytes() { return bytes_traced; }
 
 void trace_byte(int com, trace_direction direction, std::uint8_t byte, micros t) {
+  if (!bytes_traced) return;
   trace_state& s = trace();
-  if (!s.file || s.incomplete) return;
   const char* way = direction == trace_direction::TO_LINE ? "PC->line" : "line->PC";
   char shown = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
   char com_name[16];
