@@ -63,70 +63,96 @@ host_watch::~host_watch() {
   if (epoll_fd_ >= 0) close(epoll_fd_);
 }
 
-host_watch::entry* host_watch::find(const host_source* source) const {
-  for (const std::unique_ptr<entry>& e : entries_)
-    if (e->source == source) return e.get();
-  return nullptr;
+bool host_watch::watches(const host_source* source) const {
+  return std::find(sources_.begin(), sources_.end(), source) != sources_.end();
 }
 
-void host_watch::register_source(entry& e) {
+void host_watch::register_source(host_source* source) {
   epoll_event event{};
   event.events = EPOLLIN | EPOLLET;
-  event.data.ptr = &e;
-  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, e.source->fd(), &event) == 0 || errno != EPERM) return;
+  event.data.ptr = source;
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, source->fd(), &event) == 0 || errno != EPERM) return;
   // poll() reports a regular file always readable; so does the watch.
-  e.unwatchable = true;
-  keep_pending(e);
+  mark_of(source).unwatchable = true;
+  keep_pending(source);
 }
 
-BYTE_PATH void host_watch::keep_pending(entry& e) {
-  if (!e.source || e.pending) return;
-  e.pending = true;
-  pending_.push_back(&e);
+BYTE_PATH void host_watch::keep_pending(host_source* source) {
+  mark& m = mark_of(source);
+  if (m.pending) return;
+  m.pending = true;
+  m.next_pending = nullptr;
+  if (last_pending_)
+    mark_of(last_pending_).next_pending = source;
+  else
+    first_pending_ = source;
+  last_pending_ = source;
+}
+
+// Takes the source off the list that begins at first (and ends at *last,
+// when the list keeps its end); true if it was on it.
+bool host_watch::unlink_from(host_source*& first, host_source** last, host_source* source) {
+  host_source* before = nullptr;
+  for (host_source* s = first; s; before = s, s = mark_of(s).next_pending) {
+    if (s != source) continue;
+    (before ? mark_of(before).next_pending : first) = mark_of(s).next_pending;
+    if (last && *last == s) *last = before;
+    return true;
+  }
+  return false;
+}
+
+void host_watch::unlink(host_source* source) {
+  if (source == running_) running_removed_ = true;
+  mark& m = mark_of(source);
+  if (!m.pending) return;
+  m.pending = false;
+  // It waits in the run under way, or for the next one.
+  if (!unlink_from(next_running_, nullptr, source)) unlink_from(first_pending_, &last_pending_, source);
 }
 
 void host_watch::add(host_source* source) {
   rebuild_after_fork();
-  if (find(source)) return;
-  entries_.push_back(std::make_unique<entry>(entry{source}));
+  if (watches(source)) return;
+  mark_of(source) = mark{};
+  sources_.push_back(source);
   if (source->is_real_time_peer()) ++real_time_peers_;
-  register_source(*entries_.back());
+  register_source(source);
 }
 
 void host_watch::remove(host_source* source) {
   rebuild_after_fork();
-  entry* e = find(source);
-  if (!e) return;
+  const auto found = std::find(sources_.begin(), sources_.end(), source);
+  if (found == sources_.end()) return;
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, source->fd(), nullptr);
   if (source->is_real_time_peer()) --real_time_peers_;
-  if (e->napping) --naps_;
-  std::erase(pending_, e);
-  auto owned = std::find_if(entries_.begin(), entries_.end(), [e](const std::unique_ptr<entry>& p) { return p.get() == e; });
-  // A run under way may still hold the entry: it skips it, and frees it
-  // once over.
-  e->source = nullptr;
-  if (in_run_) retired_.push_back(std::move(*owned));
-  entries_.erase(owned);
+  if (mark_of(source).napping) --naps_;
+  // Nothing the watch holds refers to the source from here on: it may go
+  // as soon as this returns, even in the middle of its own read.
+  unlink(source);
+  sources_.erase(found);
 }
 
-BYTE_PATH void host_watch::begin_nap(entry& e, micros now) {
-  const micros end = std::min(e.source->nap_end(now), nap_limit_);
-  if (end <= now || e.napping) return;
-  e.napping = true;
-  e.nap_end = end;
+BYTE_PATH void host_watch::begin_nap(host_source* source, micros now) {
+  mark& m = mark_of(source);
+  const micros end = std::min(source->nap_end(now), nap_limit_);
+  if (end <= now || m.napping) return;
+  m.napping = true;
+  m.nap_end = end;
   ++naps_;
-  e.source->nap_started();
+  source->nap_started();
 }
 
 BYTE_PATH void host_watch::end_naps(micros now) {
   if (naps_ == 0) return;
-  for (const std::unique_ptr<entry>& e : entries_) {
-    if (!e->napping) continue;
-    e->nap_end = std::min(e->source->nap_end(now), nap_limit_);
-    if (e->nap_end > now) continue;
-    e->napping = false;
+  for (host_source* source : sources_) {
+    mark& m = mark_of(source);
+    if (!m.napping) continue;
+    m.nap_end = std::min(source->nap_end(now), nap_limit_);
+    if (m.nap_end > now) continue;
+    m.napping = false;
     --naps_;
-    keep_pending(*e);
+    keep_pending(source);
   }
 }
 
@@ -134,8 +160,10 @@ BYTE_PATH std::optional<micros> host_watch::nap_until() {
   if (naps_ == 0) return std::nullopt;
   end_naps(now_us());
   std::optional<micros> first;
-  for (const std::unique_ptr<entry>& e : entries_)
-    if (e->napping && (!first || e->nap_end < *first)) first = e->nap_end;
+  for (host_source* source : sources_) {
+    const mark& m = mark_of(source);
+    if (m.napping && (!first || m.nap_end < *first)) first = m.nap_end;
+  }
   return first;
 }
 
@@ -145,40 +173,41 @@ BYTE_PATH void host_watch::rebuild_after_fork() {
   if (epoll_fd_ >= 0) close(epoll_fd_);
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   // Input that came before the fork is reported again by the new set.
-  for (const std::unique_ptr<entry>& e : entries_) {
-    e->unwatchable = false;
-    register_source(*e);
+  for (host_source* source : sources_) {
+    mark_of(source).unwatchable = false;
+    register_source(source);
   }
 }
 
 void host_watch::ask_each_source(const timespec& timeout) {
   asked_.clear();
-  asked_entries_.clear();
-  for (const std::unique_ptr<entry>& e : entries_) {
-    if (e->napping) continue;
-    asked_.push_back(pollfd{e->source->fd(), POLLIN, 0});
-    asked_entries_.push_back(e.get());
+  asked_sources_.clear();
+  for (host_source* source : sources_) {
+    if (mark_of(source).napping) continue;
+    asked_.push_back(pollfd{source->fd(), POLLIN, 0});
+    asked_sources_.push_back(source);
   }
   // Nothing to ask and no time to wait: no need to ask the host.
   if (asked_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   if (ppoll(asked_.data(), asked_.size(), &timeout, nullptr) <= 0) return;
   for (std::size_t i = 0; i < asked_.size(); ++i)
-    if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(*asked_entries_[i]);
+    if (asked_[i].revents & (POLLIN | POLLHUP | POLLERR)) keep_pending(asked_sources_[i]);
 }
 
 BYTE_PATH void host_watch::wait_for_events(const timespec& timeout) {
   // Nothing to watch and no time to wait: no need to ask the host.
-  if (entries_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
+  if (sources_.empty() && timeout.tv_sec == 0 && timeout.tv_nsec == 0) return;
   std::array<epoll_event, 16> events;
   int reported = wait_on_set(epoll_fd_, events.data(), static_cast<int>(events.size()), timeout);
-  for (int i = 0; i < reported; ++i) keep_pending(*static_cast<entry*>(events[static_cast<std::size_t>(i)].data.ptr));
+  for (int i = 0; i < reported; ++i)
+    keep_pending(static_cast<host_source*>(events[static_cast<std::size_t>(i)].data.ptr));
 }
 
 BYTE_PATH int host_watch::run_ready(const timespec& timeout, bool ask_each) {
   rebuild_after_fork();
   static constexpr timespec NO_WAIT{0, 0};
   const std::optional<micros> nap_over = nap_until();
-  timespec wait = pending_.empty() ? timeout : NO_WAIT;
+  timespec wait = first_pending_ ? NO_WAIT : timeout;
   // No wait outlasts a nap: the napping source is read when it ends.
   if (nap_over && wait_micros(wait) > 0)
     wait = as_timespec(std::min(wait_micros(wait), *nap_over - std::min(*nap_over, now_us())));
@@ -188,29 +217,33 @@ BYTE_PATH int host_watch::run_ready(const timespec& timeout, bool ask_each) {
     ask_each_source(wait);
   } else {
     if (ask_each) ask_each_source(NO_WAIT);
-    wait_for_events(pending_.empty() ? wait : NO_WAIT);
+    wait_for_events(first_pending_ ? NO_WAIT : wait);
   }
   // The sources stamp what they read with the time it came.
   if (wait.tv_sec != 0 || wait.tv_nsec != 0) forget_clock_reading();
   const micros now = now_us();
   end_naps(now);
   // The set reports the input of a napping source too; it is read when
-  // its nap ends.
-  running_.swap(pending_);
-  pending_.clear();
-  in_run_ = true;
+  // its nap ends. Input a run leaves is for the next call.
+  next_running_ = first_pending_;
+  first_pending_ = last_pending_ = nullptr;
   int ran = 0;
-  for (entry* e : running_) {
-    e->pending = false;
-    // A source's on_readable may remove sources: a removed one is skipped.
-    if (!e->source || e->napping) continue;
+  while (next_running_) {
+    host_source* source = next_running_;
+    mark& m = mark_of(source);
+    next_running_ = m.next_pending;
+    m.pending = false;
+    if (m.napping) continue;
     ++ran;
-    if (e->source->on_readable() == source_read::MORE_LEFT || (e->source && e->unwatchable)) keep_pending(*e);
-    if (e->source) begin_nap(*e, now);
+    // A source's on_readable may take sources off the watch, itself too.
+    running_ = source;
+    running_removed_ = false;
+    const source_read left = source->on_readable();
+    running_ = nullptr;
+    if (running_removed_) continue;
+    if (left == source_read::MORE_LEFT || m.unwatchable) keep_pending(source);
+    begin_nap(source, now);
   }
-  in_run_ = false;
-  running_.clear();
-  retired_.clear();
   return ran;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +23,7 @@ class host_watch {
 
   void add(host_source* source);
   void remove(host_source* source);
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return sources_.empty(); }
   bool has_real_time_peer() const { return real_time_peers_ > 0; }
 
   // Waits at most timeout for new input (not at all while a source has
@@ -41,24 +40,20 @@ class host_watch {
   std::optional<micros> nap_until();
 
  private:
-  // A watched source and what the watch knows of it, where the host's
-  // report (epoll's data) and every test find it without a scan.
-  struct entry {
-    host_source* source;  // null once removed during a run
-    bool pending = false;
-    bool unwatchable = false;
-    bool napping = false;
-    micros nap_end = 0;
-  };
-  entry* find(const host_source* source) const;
+  using mark = host_source::watch_mark;
+  static mark& mark_of(host_source* source) { return source->watch_mark_; }
+  bool watches(const host_source* source) const;
   // Starts the nap the source asks for, if it asks for one.
-  void begin_nap(entry& e, micros now);
+  void begin_nap(host_source* source, micros now);
   // Ends the naps whose time has come or whose source no longer asks for
   // them; their sources are run next.
   void end_naps(micros now);
 
-  void register_source(entry& e);
-  void keep_pending(entry& e);
+  void register_source(host_source* source);
+  void keep_pending(host_source* source);
+  static bool unlink_from(host_source*& first, host_source** last, host_source* source);
+  // Takes a source off the list of those to run, and off the run under way.
+  void unlink(host_source* source);
   // In a forked child, a set of its own in place of the parent's.
   void rebuild_after_fork();
   // Asks every source that does not nap, waiting at most timeout.
@@ -70,19 +65,22 @@ class host_watch {
   // Counted as sources come and go: every wait asks.
   int real_time_peers_ = 0;
   int naps_ = 0;
-  // Entries keep their place in memory: epoll holds their addresses.
-  std::vector<std::unique_ptr<entry>> entries_;
-  // Run at the next call without waiting: input left by their last run, or
-  // a descriptor epoll cannot watch (a regular file, always readable).
-  std::vector<entry*> pending_;
-  std::vector<entry*> running_;
-  // Entries removed while the sources run, freed once the run is over.
-  std::vector<std::unique_ptr<entry>> retired_;
-  bool in_run_ = false;
+  // epoll's data is the source itself: a report finds it without a scan.
+  std::vector<host_source*> sources_;
+  // Run at the next call without waiting, in the order they came: input
+  // left by their last run, or a descriptor epoll cannot watch (a regular
+  // file, always readable). A list through the sources' marks.
+  host_source* first_pending_ = nullptr;
+  host_source* last_pending_ = nullptr;
+  // While the sources run: the next one to run, and whether the one
+  // running was taken off the watch (it may even be gone by then).
+  host_source* next_running_ = nullptr;
+  host_source* running_ = nullptr;
+  bool running_removed_ = false;
   micros nap_limit_ = 0;
   // Kept from one call to the next, so that asking allocates nothing.
   std::vector<pollfd> asked_;
-  std::vector<entry*> asked_entries_;
+  std::vector<host_source*> asked_sources_;
 };
 
 }  // namespace platform

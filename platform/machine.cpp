@@ -62,14 +62,10 @@ struct service_guard {
   service_guard& operator=(const service_guard&) = delete;
 };
 
-// One service; skip_poll when the caller has just polled.
-BYTE_PATH void service_once(bool skip_poll) {
+// The full service at now, out of line: most services are skipped, and
+// the skip is then a handful of instructions with no registers to save.
+[[gnu::noinline]] BYTE_PATH void service_at(micros now, bool skip_poll) {
   host_state& s = state();
-  if (s.in_service) return;
-  micros now = now_us();
-  // The virtual clock's tests change their lines between services without
-  // a platform call, so it never skips.
-  if (s.idle_at == now && s.idle_changes == the_machine().changes && !clock_is_virtual()) return;
   service_guard guard;
   if (!skip_poll && !s.sources.empty()) {
     auto next = next_event_time();
@@ -92,6 +88,17 @@ BYTE_PATH void service_once(bool skip_poll) {
   } else {
     s.idle_at.reset();
   }
+}
+
+// One service; skip_poll when the caller has just polled.
+BYTE_PATH void service_once(bool skip_poll) {
+  machine& m = the_machine();
+  if (m.host.in_service) return;
+  const micros now = now_us();
+  // The virtual clock's tests change their lines between services without
+  // a platform call, so it never skips.
+  if (m.host.idle_at == now && m.host.idle_changes == m.changes && !m.clock.is_virtual) return;
+  service_at(now, skip_poll);
 }
 
 void wait_virtual(micros deadline, bool wake_early) {

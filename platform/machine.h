@@ -44,6 +44,9 @@ enum class source_read { DRAINED, MORE_LEFT };
 // stops before it has read everything (a read limit) returns MORE_LEFT and
 // is run again at the next service, without waiting.
 struct host_source {
+  host_source() = default;
+  host_source(const host_source&) = delete;
+  host_source& operator=(const host_source&) = delete;
   virtual ~host_source() = default;
   virtual int fd() const = 0;
   virtual source_read on_readable() = 0;
@@ -59,6 +62,21 @@ struct host_source {
   virtual micros nap_end(micros /*now*/) const { return 0; }
   // The machine has begun to leave it unread: the next read is late.
   virtual void nap_started() {}
+
+ private:
+  friend class host_watch;
+  // What the machine's watch keeps of the source while it watches it. It
+  // lives in the source, so that a wake-up for a byte finds it on a page
+  // the source's own read touches anyway, and watching allocates nothing.
+  struct watch_mark {
+    bool pending = false;
+    bool unwatchable = false;
+    bool napping = false;
+    micros nap_end = 0;
+    // The next source to run, while this one waits to.
+    host_source* next_pending = nullptr;
+  };
+  watch_mark watch_mark_;
 };
 void add_host_source(host_source* source);
 void remove_host_source(host_source* source);

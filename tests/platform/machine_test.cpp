@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -233,6 +236,47 @@ TEST_F(machine_test, a_source_taken_off_by_another_in_the_same_service_is_not_ru
   EXPECT_TRUE(a.got + b.got == "a" || a.got + b.got == "b") << a.got << "|" << b.got;
   remove_host_source(&a);
   remove_host_source(&b);
+}
+
+// A source that takes a source off the watch and destroys it inside its own
+// callback: itself, or another that may have input in the same service.
+struct destroying_source : pipe_source {
+  std::unique_ptr<destroying_source>* doomed = nullptr;
+  source_read on_readable() override {
+    const source_read left = pipe_source::on_readable();
+    if (!doomed || !*doomed) return left;
+    std::unique_ptr<destroying_source>* holder = std::exchange(doomed, nullptr);
+    remove_host_source(holder->get());
+    holder->reset();
+    return left;
+  }
+};
+
+// The watch never touches a destroyed source again (the sanitizer build
+// sees it if it does), and the one left is still read.
+TEST_F(machine_test, a_source_destroyed_inside_a_callback_is_left_alone) {
+  for (bool itself : {true, false}) {
+    SCOPED_TRACE(itself ? "itself" : "another with input");
+    reset_machine();
+    std::array<std::unique_ptr<destroying_source>, 2> held{std::make_unique<destroying_source>(),
+                                                           std::make_unique<destroying_source>()};
+    held[0]->doomed = itself ? &held[0] : &held[1];
+    held[1]->doomed = itself ? nullptr : &held[0];
+    for (auto& source : held) add_host_source(source.get());
+    for (auto& source : held) ASSERT_EQ(write(source->ends[1], "a", 1), 1);
+    wait_until(1'000'000, true);
+    service();
+    ASSERT_EQ(!held[0] + !held[1], 1);
+    destroying_source& left = held[0] ? *held[0] : *held[1];
+    if (itself) {
+      EXPECT_EQ(left.got, "a");
+    }
+    left.doomed = nullptr;
+    ASSERT_EQ(write(left.ends[1], "b", 1), 1);
+    for (int i = 0; i < 10 && left.got.find('b') == std::string::npos; ++i) wait_until(now_us() + 1000, true);
+    EXPECT_NE(left.got.find('b'), std::string::npos) << left.got;
+    remove_host_source(&left);
+  }
 }
 
 // The host reports input when it comes, not while it waits: a source that
