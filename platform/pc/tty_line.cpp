@@ -206,12 +206,11 @@ class tty_line final : public serial_line, public host_source {
 
  private:
   BYTE_PATH source_read read_available(bool late, micros since, micros burst_time) {
-    std::array<std::uint8_t, 4096> chunk;
     for (std::size_t total = 0; fd_ >= 0;) {
       if (total >= READ_LIMIT) return source_read::MORE_LEFT;
-      ssize_t n = read(fd_, chunk.data(), chunk.size());
+      ssize_t n = read(fd_, chunk_.data(), chunk_.size());
       if (n > 0) {
-        const std::span<const std::uint8_t> got(chunk.data(), static_cast<std::size_t>(n));
+        const std::span<const std::uint8_t> got(chunk_.data(), static_cast<std::size_t>(n));
         if (late)
           received_.add_late_burst(got, since);
         else
@@ -221,7 +220,7 @@ class tty_line final : public serial_line, public host_source {
         total += static_cast<std::size_t>(n);
         // A short read took all the tty had. Asking again would make the
         // kernel wait for the tty's pending input work: a sleep per byte.
-        if (static_cast<std::size_t>(n) < chunk.size()) return source_read::DRAINED;
+        if (static_cast<std::size_t>(n) < chunk_.size()) return source_read::DRAINED;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -257,6 +256,10 @@ class tty_line final : public serial_line, public host_source {
   // When the nap after the last look ends, while a stream flows.
   micros nap_end_ = 0;
   bool napped_ = false;
+  // What one read takes from the tty, before the queue stamps it. Kept
+  // here, next to the fields a read touches, rather than on the stack,
+  // where it would put the read a page below the rest of the wake-up.
+  std::array<std::uint8_t, 4096> chunk_;
 };
 
 // Asks the driver to hand over each byte at once (USB adapters otherwise
