@@ -71,9 +71,10 @@ void pause_ms(std::uint32_t ms) { wait_until(now_us() + micros{ms} * 1000, false
 BYTE_PATH void idle_until(std::uint32_t deadline_ms) {
   // Modulo 2^32, as the callers compute their deadlines; one in the past
   // (more than half the range away) ends the wait at once.
-  std::uint32_t left = deadline_ms - static_cast<std::uint32_t>(now_us() / 1000);
+  const micros now_ms = now_us() / 1000;
+  std::uint32_t left = deadline_ms - static_cast<std::uint32_t>(now_ms);
   if (left > 0x7FFFFFFFu) left = 0;
-  wait_until((now_us() / 1000 + left) * 1000, true);
+  wait_until((now_ms + left) * 1000, true);
 }
 
 void use_virtual_clock() {

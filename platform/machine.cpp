@@ -129,8 +129,7 @@ BYTE_PATH void flush_screen() {
 
 BYTE_PATH void wait_real(micros deadline, bool wake_early) {
   host_state& s = state();
-  while (now_us() < deadline) {
-    micros now = now_us();
+  for (micros now = now_us(); now < deadline; now = now_us()) {
     // Until the deadline or the next event, or later for an event that may
     // wait (a stream of bytes), but never past the deadline for it.
     micros until = deadline;

@@ -1,4 +1,4 @@
-// The heartbeat of the emulated PC. Every platform call that touches the
+// The heartbeat of the emulated PC. Every platform call that reads the
 // hardware, the clock or the keyboard first services the host side: host
 // file descriptors (terminal, serial ttys) are read without waiting, due
 // events run, UARTs take their next received byte, and a pending receive

@@ -157,7 +157,7 @@ inline machine& the_machine() { return current_machine ? *current_machine : firs
 // delivered or enabled, a vector was set. A service that leaves nothing to
 // do at its time (no event due, no interrupt waiting) notes the count; the
 // next one at the same clock reading, with no change since, is skipped. Every
-// port access services the machine, so that skip saves most of the work of
+// port read services the machine, so that skip saves most of the work of
 // sending a byte.
 inline void note_change() { ++the_machine().changes; }
 
