@@ -96,7 +96,7 @@ BYTE_PATH std::uint8_t port_in(std::uint16_t port) {
 
 // A write is not preceded by a service: what one would bring in (a byte
 // whose time has come, its interrupt) comes as well right after the write,
-// at the next read, enable or wait, as it may on a PC.
+// at the next port read or wait, as it may on a PC.
 BYTE_PATH void port_out(std::uint16_t port, std::uint8_t value) {
   pc_state& hw = hardware();
   if (int i = uart_at(port); i >= 0) {

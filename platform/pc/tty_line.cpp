@@ -256,9 +256,8 @@ class tty_line final : public serial_line, public host_source {
   // When the nap after the last look ends, while a stream flows.
   micros nap_end_ = 0;
   bool napped_ = false;
-  // What one read takes from the tty, before the queue stamps it. Kept
-  // here, next to the fields a read touches, rather than on the stack,
-  // where it would put the read a page below the rest of the wake-up.
+  // What one read takes from the tty, before the queue stamps it; a
+  // member rather than 4 KiB on the stack of every read.
   std::array<std::uint8_t, 4096> chunk_;
 };
 
