@@ -4,8 +4,6 @@
 #include <dlfcn.h>
 #include <sys/prctl.h>
 
-#include <algorithm>
-
 #include "platform/byte_path.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
@@ -30,16 +28,8 @@ namespace {
 
 clock_state& state() { return the_machine().clock; }
 
-// Kept out of line, so that reusing a reading, done some seventeen times
-// for each byte on the line, stays a few instructions.
-[[gnu::noinline]] BYTE_PATH micros read_host_clock(clock_state& s) {
-  s.reading = s.monotonic_us() - s.start;
-  s.reading_uses_left = READING_USES;
-  return s.reading;
-}
-
 // The reading, reused while it may be.
-BYTE_PATH micros reading_of(clock_state& s) {
+micros reading_of(clock_state& s) {
   if (s.reading_uses_left == 0) return read_host_clock(s);
   --s.reading_uses_left;
   return s.reading;
@@ -47,15 +37,17 @@ BYTE_PATH micros reading_of(clock_state& s) {
 
 }  // namespace
 
+[[gnu::noinline]] BYTE_PATH micros read_host_clock(clock_state& s) {
+  s.reading = s.monotonic_us() - s.start;
+  s.reading_uses_left = READING_USES;
+  return s.reading;
+}
+
 micros host_now_us() { return reading_of(state()); }
 
 void forget_clock_reading() { state().reading_uses_left = 0; }
 
-BYTE_PATH micros now_us() {
-  clock_state& s = state();
-  if (s.is_virtual) return s.virtual_now;
-  return std::max(reading_of(s), s.ahead);
-}
+BYTE_PATH micros now_us() { return clock_now(state()); }
 
 void run_ahead_to(micros t) {
   if (t > state().ahead) state().ahead = t;

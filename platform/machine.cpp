@@ -41,12 +41,16 @@ constexpr micros RUN_AHEAD_US = 10'000;
 
 host_state& state() { return the_machine().host; }
 
+// now_us(), inline: the waits and services read the clock several times for
+// each byte on the line.
+[[gnu::always_inline]] inline micros clock_time() { return clock_now(the_machine().clock); }
+
 // Waits at most the timeout for host input and runs the sources that have
 // some. Returns how many ran.
 BYTE_PATH int poll_sources(const timespec& timeout) {
   host_state& s = state();
   int ran = s.sources.run_ready(timeout, clock_is_virtual());
-  s.last_poll = now_us();
+  s.last_poll = clock_time();
   s.polled_once = true;
   if (ran > 0) {
     s.woke = true;
@@ -74,7 +78,7 @@ struct service_guard {
     // between waits, and tests want every byte seen at once.
     if (clock_is_virtual() || !s.polled_once || now - s.last_poll >= POLL_INTERVAL_US || due) {
       poll_sources(timespec{0, 0});
-      now = now_us();
+      now = clock_time();
     }
   }
   if (run_events_until(now) > 0) s.woke = true;
@@ -94,7 +98,7 @@ struct service_guard {
 BYTE_PATH void service_once(bool skip_poll) {
   machine& m = the_machine();
   if (m.host.in_service) return;
-  const micros now = now_us();
+  const micros now = clock_time();
   // The virtual clock's tests change their lines between services without
   // a platform call, so it never skips.
   if (m.host.idle_at == now && m.host.idle_changes == m.changes && !m.clock.is_virtual) return;
@@ -109,10 +113,10 @@ void wait_virtual(micros deadline, bool wake_early) {
     set_virtual_time(deadline);
     return;
   }
-  while (now_us() < deadline) {
+  while (clock_time() < deadline) {
     auto next = next_event_time();
-    micros t = next && *next < deadline ? std::max(*next, now_us()) : deadline;
-    if (auto nap = s.sources.nap_until(); nap && *nap < t) t = std::max(*nap, now_us());
+    micros t = next && *next < deadline ? std::max(*next, clock_time()) : deadline;
+    if (auto nap = s.sources.nap_until(); nap && *nap < t) t = std::max(*nap, clock_time());
     set_virtual_time(t);
     service_once(false);
     if (wake_early && s.woke) return;
@@ -124,12 +128,12 @@ BYTE_PATH void flush_screen() {
   flush_terminal();
   // A terminal slow to read may have held the flush.
   forget_clock_reading();
-  state().last_flush = now_us();
+  state().last_flush = clock_time();
 }
 
 BYTE_PATH void wait_real(micros deadline, bool wake_early) {
   host_state& s = state();
-  for (micros now = now_us(); now < deadline; now = now_us()) {
+  for (micros now = clock_time(); now < deadline; now = clock_time()) {
     // Until the deadline or the next event, or later for an event that may
     // wait (a stream of bytes), but never past the deadline for it.
     micros until = deadline;
@@ -162,7 +166,7 @@ BYTE_PATH void wait_real(micros deadline, bool wake_early) {
     }
     int ready = poll_sources(timeout);
     // How late the host woke the program for the time it asked.
-    s.lateness = ready == 0 ? std::min(now_us() - std::min(now_us(), until), MAX_LATENESS_US) : 0;
+    s.lateness = ready == 0 ? std::min(clock_time() - std::min(clock_time(), until), MAX_LATENESS_US) : 0;
     service_once(true);
     if (wake_early && s.woke) return;
   }
@@ -176,13 +180,13 @@ void service_all_input() {
   host_state& s = state();
   note_change();
   // A nap lasts no later than now, and the poll is not skipped.
-  s.sources.set_nap_limit(now_us());
+  s.sources.set_nap_limit(clock_time());
   s.polled_once = false;
   service_once(false);
 }
 
 micros pc_now_us() {
-  micros now = now_us();
+  micros now = clock_time();
   return now - std::min(now, state().lateness);
 }
 
@@ -195,7 +199,7 @@ BYTE_PATH void wait_until(micros deadline, bool wake_early) {
   // program then sees every byte that came before it.
   s.sources.set_nap_limit(deadline);
   service_once(false);
-  if (!clock_is_virtual() && now_us() - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
+  if (!clock_is_virtual() && clock_time() - s.last_flush >= FLUSH_INTERVAL_US) flush_screen();
   if (wake_early && s.woke) return;
   if (clock_is_virtual())
     wait_virtual(deadline, wake_early);

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,18 @@ struct clock_state {
     return static_cast<micros>(t.tv_sec) * 1'000'000 + static_cast<micros>(t.tv_nsec) / 1000;
   }
 };
+
+// Reads the host's clock anew. Out of line, so that reusing a reading, done
+// some fifteen times for each byte on the line, stays a few instructions.
+micros read_host_clock(clock_state& s);
+
+// now_us() on the clock given, inline for the machine's own byte path.
+[[gnu::always_inline]] inline micros clock_now(clock_state& s) {
+  if (s.is_virtual) return s.virtual_now;
+  if (s.reading_uses_left == 0) return std::max(read_host_clock(s), s.ahead);
+  --s.reading_uses_left;
+  return std::max(s.reading, s.ahead);
+}
 
 struct scheduled_event {
   micros due;

@@ -11,14 +11,15 @@
 
 namespace platform {
 
-// A byte the line delivers to the UART.
+// A byte the line delivers to the UART. Sixteen bytes: a queue of them is
+// indexed with a shift, not a multiply.
 struct line_byte {
   std::uint8_t byte = 0;
-  // When its stop bit was on the wire: what the trace shows.
-  micros time = 0;
   // The line dropped bytes since the last byte it offered (its host queue
   // was full): the UART reports an overrun as it takes this one.
   bool overrun = false;
+  // When its stop bit was on the wire: what the trace shows.
+  micros time = 0;
 };
 
 class serial_line {

@@ -48,7 +48,7 @@ class sim_line final : public platform::serial_line {
     while (pending_.empty() && !module_->output().empty() && module_->output().front().time <= now) {
       timed_byte sent = module_->take_output();
       for (std::uint8_t taken : reframe(sent.byte, MODULE_FORMAT, pc_format_))
-        pending_.push_back({taken, sent.time, false});
+        pending_.push_back({.byte = taken, .time = sent.time});
     }
     arm_wake();
     if (pending_.empty() || !pc_ready_) return std::nullopt;

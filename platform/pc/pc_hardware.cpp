@@ -27,14 +27,15 @@ BYTE_PATH int uart_at(std::uint16_t port) {
   return -1;
 }
 
-// The ports in the order of their interrupts' priority.
+// The ports in the order of their interrupts' priority. The loops over them
+// are unrolled, so that each test is on constants.
 constexpr std::array<std::size_t, 2> BY_PRIORITY = {1, 0};
 
-// The CPU would take the port's interrupt now.
-BYTE_PATH bool takes_interrupt(std::size_t i) {
-  const pc_state& hw = hardware();
+// The CPU would take the port's interrupt now. Inline: it is asked for
+// both ports several times for each byte on the line.
+[[gnu::always_inline]] inline bool takes_interrupt(const pc_state& hw, std::size_t i) {
   const int irq = COM_IRQS[i];
-  return hw.interrupt_flag && hw.ports[i].interrupt_line() && hw.controller.accepts(irq) &&
+  return hw.ports[i].interrupt_line() && hw.interrupt_flag && hw.controller.accepts(irq) &&
          hw.vectors[IRQ_VECTOR_BASE + irq].handler;
 }
 
@@ -42,8 +43,9 @@ BYTE_PATH bool takes_interrupt(std::size_t i) {
 // interrupt that the controller lets through, if the flag allows.
 BYTE_PATH void deliver_interrupts() {
   pc_state& hw = hardware();
+#pragma GCC unroll 2
   for (std::size_t i : BY_PRIORITY) {
-    if (!takes_interrupt(i)) continue;
+    if (!takes_interrupt(hw, i)) continue;
     const int irq = COM_IRQS[i];
     const interrupt_vector vector = hw.vectors[IRQ_VECTOR_BASE + irq];
     hw.controller.begin_service(irq);
@@ -74,8 +76,10 @@ BYTE_PATH void service_pc() {
 }
 
 BYTE_PATH bool interrupt_waiting() {
+  const pc_state& hw = hardware();
+#pragma GCC unroll 2
   for (std::size_t i : BY_PRIORITY)
-    if (takes_interrupt(i)) return true;
+    if (takes_interrupt(hw, i)) return true;
   return false;
 }
 

@@ -8,14 +8,17 @@
 namespace platform {
 
 void receive_queue::set_baud(std::uint32_t baud) {
-  if (baud != 0) baud_ = baud;
+  if (baud == 0) return;
+  // One second of line time, 10 bits a byte.
+  capacity_ = std::max<std::size_t>(1, baud / 10);
+  step_ = byte_time_us(baud);
+  // The whole byte times of a nap, short of the half after its last byte.
+  const micros half = step_ / 2;
+  nap_steps_ = STREAM_NAP_US > half ? (STREAM_NAP_US - half) / step_ * step_ : 0;
 }
 
-// One second of line time, 10 bits a byte.
-std::size_t receive_queue::capacity() const { return std::max<std::size_t>(1, baud_ / 10); }
-
 BYTE_PATH void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
-  const micros step = byte_time_us(baud_);
+  const micros step = step_;
   // A burst follows the bytes still to come by a byte time. One read after
   // the last byte's time may follow it by only half: the host stamps what
   // it reads late by its wake-up latency, which differs from read to read,
@@ -30,7 +33,7 @@ BYTE_PATH void receive_queue::add_burst(std::span<const std::uint8_t> bytes, mic
 }
 
 BYTE_PATH void receive_queue::add_late_burst(std::span<const std::uint8_t> bytes, micros since) {
-  queue_from(bytes, any_queued_ ? std::max(since, last_time_ + byte_time_us(baud_)) : since);
+  queue_from(bytes, any_queued_ ? std::max(since, last_time_ + step_) : since);
   arm();
 }
 
@@ -40,7 +43,7 @@ BYTE_PATH void receive_queue::defer_wakes_until(micros t) {
 }
 
 BYTE_PATH micros receive_queue::nap_end(micros look) const {
-  const micros step = byte_time_us(baud_);
+  const micros step = step_;
   // The next byte follows the last one queued, or comes after the look
   // when the stream paused: the nap counts from the first byte of the
   // batch it waits for. Bytes queued ahead of the look (a burst the line
@@ -48,13 +51,11 @@ BYTE_PATH micros receive_queue::nap_end(micros look) const {
   const micros first = any_queued_ ? std::clamp(last_time_ + step, look, look + step) : look;
   // Half a byte time after the last byte of the batch is due, so that a
   // byte the host is handed a little late still makes it.
-  const micros half = step / 2;
-  const micros whole = STREAM_NAP_US > half ? (STREAM_NAP_US - half) / step * step : 0;
-  return first + whole + half;
+  return first + nap_steps_ + step / 2;
 }
 
 BYTE_PATH void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {
-  const micros step = byte_time_us(baud_);
+  const micros step = step_;
   for (std::uint8_t byte : bytes) {
     if (size() >= capacity()) {
       // The queue is full, so it has a next byte to offer: the UART reports
@@ -62,7 +63,7 @@ BYTE_PATH void receive_queue::queue_from(std::span<const std::uint8_t> bytes, mi
       queue_[head_].overrun = true;
       continue;
     }
-    queue_.push_back({byte, next, false});
+    queue_.push_back({.byte = byte, .time = next});
     last_time_ = next;
     any_queued_ = true;
     next += step;

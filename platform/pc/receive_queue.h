@@ -23,6 +23,7 @@ constexpr micros STREAM_NAP_US = 8000;
 
 class receive_queue {
  public:
+  receive_queue() { set_baud(9600); }
   // The rate that paces the bytes and sets the bound.
   void set_baud(std::uint32_t baud);
 
@@ -47,7 +48,7 @@ class receive_queue {
   std::optional<line_byte> take(micros now);
 
   std::size_t size() const { return queue_.size() - head_; }
-  std::size_t capacity() const;
+  std::size_t capacity() const { return capacity_; }
 
  private:
   // A wake-up for the next byte.
@@ -62,7 +63,10 @@ class receive_queue {
   // is reused and the stream allocates nothing per byte.
   std::vector<line_byte> queue_;
   std::size_t head_ = 0;
-  std::uint32_t baud_ = 9600;
+  // Worked out when the rate changes, not for every byte: a division each.
+  std::size_t capacity_ = 0;
+  micros step_ = 0;
+  micros nap_steps_ = 0;
   // When the last byte queued was on the wire; the next follows it.
   micros last_time_ = 0;
   micros wakes_from_ = 0;

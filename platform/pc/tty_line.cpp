@@ -197,10 +197,13 @@ class tty_line final : public serial_line, public host_source {
     last_look_ = burst_time;
     flowing_ = false;
     const source_read result = read_available(late, since, burst_time);
-    nap_end_ = received_.nap_end(burst_time);
-    // In a stream, a byte stamped a little ahead of the clock is handed over
-    // at the end of the next nap, with the bytes that come meanwhile.
-    if (received_since_send_ >= STREAM_BYTES) received_.defer_wakes_until(nap_end_);
+    // Only a stream naps. In one, a byte stamped a little ahead of the clock
+    // is handed over at the end of the next nap, with the bytes that come
+    // meanwhile.
+    if (received_since_send_ >= STREAM_BYTES) {
+      nap_end_ = received_.nap_end(burst_time);
+      received_.defer_wakes_until(nap_end_);
+    }
     return result;
   }
 

@@ -126,6 +126,4 @@ BYTE_PATH bool uart::take_received() {
   return true;
 }
 
-BYTE_PATH bool uart::interrupt_line() const { return (ier_ & 0x01) && data_ready_ && (mcr_ & MCR_OUT2); }
-
 }  // namespace platform

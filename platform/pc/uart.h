@@ -38,8 +38,9 @@ class uart {
   // when one came.
   bool take_received();
   // The interrupt output as OUT2 gates it: a byte waits and its interrupt
-  // is enabled.
-  bool interrupt_line() const;
+  // is enabled. Asked several times for each byte on the line, and most
+  // often no byte waits: that is tested first.
+  bool interrupt_line() const { return data_ready_ && (ier_ & 0x01) && (mcr_ & MCR_OUT2); }
   // A received byte waits in the register.
   bool holds_byte() const { return data_ready_; }
 

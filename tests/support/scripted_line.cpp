@@ -53,7 +53,7 @@ std::optional<platform::line_byte> scripted_line::receive() {
   if (incoming.empty()) return std::nullopt;
   std::uint8_t byte = incoming.front();
   incoming.pop_front();
-  return platform::line_byte{byte, platform::now_us(), false};
+  return platform::line_byte{.byte = byte, .time = platform::now_us()};
 }
 
 void scripted_line::queue(const std::string& bytes) {
