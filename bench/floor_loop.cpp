@@ -68,18 +68,21 @@ long take(const line& l, bool wait) {
   return n > 0 ? n : 0;
 }
 
-bool exchange(const line& l, unsigned char byte) {
-  if (write(l.fd, &byte, 1) != 1) return false;
-  for (long got = 0; got == 0 && !stopped;) {
+// Sends the byte and waits for its echo; the count read with it (the echo
+// and any bytes that came right after it), or -1.
+long exchange(const line& l, unsigned char byte) {
+  if (write(l.fd, &byte, 1) != 1) return -1;
+  long got = 0;
+  while (got == 0 && !stopped) {
     got = take(l, true);
-    if (got < 0) return false;
+    if (got < 0) return -1;
   }
-  return true;
+  return got;
 }
 
 bool echo(const line& l, long count) {
   for (long i = 0; i < count && !stopped; ++i)
-    if (!exchange(l, 'z')) return false;
+    if (exchange(l, 'z') < 0) return false;
   return true;
 }
 
@@ -87,9 +90,14 @@ bool echo(const line& l, long count) {
 bool stream(const line& l, long count, bool batched) {
   const unsigned char command[] = {'X', 'r', static_cast<unsigned char>(count >> 8),
                                    static_cast<unsigned char>(count & 0xFF)};
-  for (unsigned char c : command)
-    if (!exchange(l, c)) return false;
+  // A floor woken late for the last echo reads the first bytes of the
+  // stream with it: they count, or the run would wait for them in vain.
   long received = 0;
+  for (unsigned char c : command) {
+    const long got = exchange(l, c);
+    if (got < 0) return false;
+    received += got > 0 ? got - 1 : 0;
+  }
   const long expected = count + 3;
   for (long silent = 0; received < expected && !stopped;) {
     if (batched) {
