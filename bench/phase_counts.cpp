@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -79,6 +80,8 @@ std::atomic<unsigned long> clock_reads{0}, allocations{0}, system_calls{0};
 // A silence longer than this on the line is not part of a phase: a stream
 // woken once per 8 ms stays one phase.
 constexpr double SILENCE_S = 0.009;
+// A byte on the line at 9600 bit/s, 10 bits.
+constexpr double LINE_BYTE_S = 10.0 / 9600.0;
 // Bytes received since the last one sent that make a stream.
 constexpr unsigned long STREAM_BYTES = 16;
 
@@ -149,13 +152,18 @@ struct tracker {
   // Bytes in or out on the line, at the host's time now.
   void event(unsigned long received, unsigned long sent) {
     const double now = seconds_of(CLOCK_MONOTONIC);
+    // The bytes a read takes came one after another before it: the line
+    // was busy with them for their time on the wire, however late a
+    // program that reads a stream in batches looks. Only what is left of
+    // the gap is silence.
+    const double busy_from = std::max(last_event, now - static_cast<double>(received) * LINE_BYTE_S);
     if (!started) {
       started = true;
       begin(now);
-    } else if (now - last_event > SILENCE_S) {
+    } else if (busy_from - last_event > SILENCE_S) {
       end(last_event);
-      idle += now - last_event;
-      begin(now);
+      idle += busy_from - last_event;
+      begin(busy_from);
     }
     last_event = now;
     const kind next_phase = sent > 0 ? ECHOED : since_sent + received >= STREAM_BYTES ? STREAMED : phase;
