@@ -28,13 +28,6 @@ namespace {
 
 clock_state& state() { return the_machine().clock; }
 
-// The reading, reused while it may be.
-micros reading_of(clock_state& s) {
-  if (s.reading_uses_left == 0) return read_host_clock(s);
-  --s.reading_uses_left;
-  return s.reading;
-}
-
 }  // namespace
 
 [[gnu::noinline]] BYTE_PATH micros read_host_clock(clock_state& s) {
@@ -43,7 +36,7 @@ micros reading_of(clock_state& s) {
   return s.reading;
 }
 
-micros host_now_us() { return reading_of(state()); }
+micros host_now_us() { return clock_reading(state()); }
 
 void forget_clock_reading() { state().reading_uses_left = 0; }
 

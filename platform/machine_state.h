@@ -59,12 +59,17 @@ struct clock_state {
 // some fifteen times for each byte on the line, stays a few instructions.
 micros read_host_clock(clock_state& s);
 
+// The host's clock: the last reading, reused while it may be.
+[[gnu::always_inline]] inline micros clock_reading(clock_state& s) {
+  if (s.reading_uses_left == 0) return read_host_clock(s);
+  --s.reading_uses_left;
+  return s.reading;
+}
+
 // now_us() on the clock given, inline for the machine's own byte path.
 [[gnu::always_inline]] inline micros clock_now(clock_state& s) {
   if (s.is_virtual) return s.virtual_now;
-  if (s.reading_uses_left == 0) return std::max(read_host_clock(s), s.ahead);
-  --s.reading_uses_left;
-  return std::max(s.reading, s.ahead);
+  return std::max(clock_reading(s), s.ahead);
 }
 
 struct scheduled_event {

@@ -18,14 +18,13 @@ void receive_queue::set_baud(std::uint32_t baud) {
 }
 
 BYTE_PATH void receive_queue::add_burst(std::span<const std::uint8_t> bytes, micros t) {
-  const micros step = step_;
   // A burst follows the bytes still to come by a byte time. One read after
   // the last byte's time may follow it by only half: the host stamps what
   // it reads late by its wake-up latency, which differs from read to read,
   // and a peer paced at the line rate must not be held back (and wake the
   // program twice) for every byte read late.
   micros next = t;
-  if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step / 2 : step));
+  if (any_queued_) next = std::max(t, last_time_ + (last_time_ <= t ? step_ / 2 : step_));
   queue_from(bytes, next);
   // The service that follows every read takes a byte already due (an echo):
   // only a later one needs a wake-up.
@@ -43,19 +42,17 @@ BYTE_PATH void receive_queue::defer_wakes_until(micros t) {
 }
 
 BYTE_PATH micros receive_queue::nap_end(micros look) const {
-  const micros step = step_;
   // The next byte follows the last one queued, or comes after the look
   // when the stream paused: the nap counts from the first byte of the
   // batch it waits for. Bytes queued ahead of the look (a burst the line
   // paces) are already in: the next batch may begin at once.
-  const micros first = any_queued_ ? std::clamp(last_time_ + step, look, look + step) : look;
+  const micros first = any_queued_ ? std::clamp(last_time_ + step_, look, look + step_) : look;
   // Half a byte time after the last byte of the batch is due, so that a
   // byte the host is handed a little late still makes it.
-  return first + nap_steps_ + step / 2;
+  return first + nap_steps_ + step_ / 2;
 }
 
 BYTE_PATH void receive_queue::queue_from(std::span<const std::uint8_t> bytes, micros next) {
-  const micros step = step_;
   for (std::uint8_t byte : bytes) {
     if (size() >= capacity()) {
       // The queue is full, so it has a next byte to offer: the UART reports
@@ -66,7 +63,7 @@ BYTE_PATH void receive_queue::queue_from(std::span<const std::uint8_t> bytes, mi
     queue_.push_back({.byte = byte, .time = next});
     last_time_ = next;
     any_queued_ = true;
-    next += step;
+    next += step_;
   }
 }
 
